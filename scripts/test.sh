@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test in both presets
+# (release, and debug with AddressSanitizer and UBSan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --workflow --preset release
+cmake --workflow --preset sanitize

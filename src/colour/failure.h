@@ -1,0 +1,49 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velmira {
+
+// Every failure of the tool is one of these kinds. The message is UTF-8 and is
+// exactly what the user is shown (before the full-stop rule of DisplayMessage).
+class Failure : public std::runtime_error {
+ public:
+  explicit Failure(const std::string& message) : std::runtime_error(message) {}
+  std::string_view message() const noexcept { return what(); }
+};
+
+// A text that is not a number.
+class EConvertError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// Arithmetic faults of the extended-real arithmetic.
+class EMathError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+class EInvalidOp : public EMathError {
+ public:
+  EInvalidOp() : EMathError("不正な浮動小数点数演算命令") {}
+};
+
+class EZeroDivide : public EMathError {
+ public:
+  EZeroDivide() : EMathError("0 による浮動小数点数除算") {}
+};
+
+class EOverflow : public EMathError {
+ public:
+  EOverflow() : EMathError("浮動小数点数のオーバーフロー") {}
+};
+
+// The text shown for a failure: a "." is appended when the message is not
+// empty and its last character's code is above that of ".", so a message
+// ending in kana or kanji gets one and one ending in a blank does not.
+std::string DisplayMessage(std::string_view message);
+
+}  // namespace velmira
