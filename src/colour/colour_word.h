@@ -18,7 +18,8 @@ struct Channels {
 
 // Bits 24-31 are ignored.
 constexpr Channels SplitColor(ColorWord word) {
-  return {static_cast<std::int32_t>(word & 0xFFu), static_cast<std::int32_t>((word & 0xFF00u) / 256u),
+  return {static_cast<std::int32_t>(word & 0xFFu),
+          static_cast<std::int32_t>((word & 0xFF00u) / 256u),
           static_cast<std::int32_t>((word & 0xFF0000u) / 65536u)};
 }
 
@@ -29,6 +30,8 @@ constexpr ColorWord PackColor(std::int32_t red, std::int32_t green, std::int32_t
          static_cast<ColorWord>(blue) * 65536u;
 }
 
-constexpr ColorWord PackColor(const Channels& c) { return PackColor(c.red, c.green, c.blue); }
+constexpr ColorWord PackColor(const Channels& c) {
+  return PackColor(c.red, c.green, c.blue);
+}
 
 }  // namespace velmira

@@ -1,0 +1,134 @@
+#include "colour/checked_arithmetic.h"
+
+#include "colour/failure.h"
+
+namespace velmira {
+namespace {
+
+// x87 status word fault bits.
+constexpr std::uint16_t kInvalid = 0x01;
+constexpr std::uint16_t kZeroDivide = 0x04;
+constexpr std::uint16_t kOverflow = 0x08;
+
+// x87 control word: all faults masked (bits 0-5), 64-bit precision (bits
+// 8-9 = 11), round to nearest (bits 10-11 = 00).
+constexpr std::uint16_t kControlWord = 0x037F;
+
+void RaiseFaults(std::uint16_t status) {
+  if (status & kInvalid) throw EInvalidOp();
+  if (status & kZeroDivide) throw EZeroDivide();
+  if (status & kOverflow) throw EOverflow();
+}
+
+}  // namespace
+
+void EstablishArithmeticSettings() {
+  std::uint16_t control = kControlWord;
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(control));
+}
+
+// In each of these, st(0) is the first operand and receives the result; the
+// forms with st(0) as destination avoid the reversed-operand pitfalls of the
+// AT&T mnemonics for fsub and fdiv.
+
+Extended Add(Extended a, Extended b) {
+  Extended r;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tfadd %%st(1), %%st\n\tfnstsw %%ax"
+               : "=t"(r), "=a"(status)
+               : "0"(a), "u"(b));
+  RaiseFaults(status);
+  return r;
+}
+
+Extended Subtract(Extended a, Extended b) {
+  Extended r;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tfsub %%st(1), %%st\n\tfnstsw %%ax"
+               : "=t"(r), "=a"(status)
+               : "0"(a), "u"(b));
+  RaiseFaults(status);
+  return r;
+}
+
+Extended Multiply(Extended a, Extended b) {
+  Extended r;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tfmul %%st(1), %%st\n\tfnstsw %%ax"
+               : "=t"(r), "=a"(status)
+               : "0"(a), "u"(b));
+  RaiseFaults(status);
+  return r;
+}
+
+Extended Divide(Extended a, Extended b) {
+  Extended r;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tfdiv %%st(1), %%st\n\tfnstsw %%ax"
+               : "=t"(r), "=a"(status)
+               : "0"(a), "u"(b));
+  RaiseFaults(status);
+  return r;
+}
+
+double StoreDouble(Extended x) {
+  double d;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tfstl %0\n\tfnstsw %%ax" : "=m"(d), "=a"(status) : "t"(x));
+  RaiseFaults(status);
+  return d;
+}
+
+std::int64_t RoundToInt64(Extended x) {
+  std::int64_t n;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tfistpll %0\n\tfnstsw %%ax" : "=m"(n), "=a"(status) : "t"(x) : "st");
+  RaiseFaults(status);
+  return n;
+}
+
+Extended RoundToIntegral(Extended x) {
+  Extended r;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tfrndint\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(x));
+  RaiseFaults(status);
+  return r;
+}
+
+Extended NaturalLog(Extended x) {
+  Extended ln2;
+  asm volatile("fldln2" : "=t"(ln2));
+  Extended r;
+  std::uint16_t status;
+  // fyl2x: st(1) * log2(st(0)), popping st(1).
+  asm volatile("fnclex\n\tfyl2x\n\tfnstsw %%ax"
+               : "=t"(r), "=a"(status)
+               : "0"(x), "u"(ln2)
+               : "st(1)");
+  RaiseFaults(status);
+  return r;
+}
+
+Extended Log2E() {
+  Extended r;
+  asm volatile("fldl2e" : "=t"(r));
+  return r;
+}
+
+Extended TwoToTheMinusOne(Extended f) {
+  Extended r;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tf2xm1\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(f));
+  RaiseFaults(status);
+  return r;
+}
+
+Extended Scale(Extended x, Extended k) {
+  Extended r;
+  std::uint16_t status;
+  asm volatile("fnclex\n\tfscale\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(x), "u"(k));
+  RaiseFaults(status);
+  return r;
+}
+
+}  // namespace velmira

@@ -1,0 +1,1 @@
+// The picture type lives here.
