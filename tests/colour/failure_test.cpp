@@ -13,7 +13,8 @@ TEST(DisplayMessage, AppendsFullStopOnlyAfterCharactersAboveIt) {
   const Case cases[] = {
       {"不正な浮動小数点数演算命令", "不正な浮動小数点数演算命令."},
       {"''abc'' は整数ではありません", "''abc'' は整数ではありません."},
-      {"システム エラー。コード: 5。\r\nx ", "システム エラー。コード: 5。\r\nx "},  // ends in a blank
+      {"システム エラー。コード: 5。\r\nx ",
+       "システム エラー。コード: 5。\r\nx "},  // ends in a blank
       {"", ""},
       {"ends.", "ends."},
       {"ends-", "ends-"},  // '-' is below '.'
