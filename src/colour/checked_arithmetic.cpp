@@ -14,7 +14,14 @@ constexpr std::uint16_t kOverflow = 0x08;
 // 8-9 = 11), round to nearest (bits 10-11 = 00).
 constexpr std::uint16_t kControlWord = 0x037F;
 
+// The fault flags are sticky. They are clear between steps: cleared when the
+// settings are established and whenever a fault is raised, and no step
+// leaves one set otherwise. So each step needs only to read them afterwards;
+// clearing them before every step would cost several times the step itself.
 void RaiseFaults(std::uint16_t status) {
+  if ((status & (kInvalid | kZeroDivide | kOverflow)) == 0) [[likely]]
+    return;
+  asm volatile("fnclex");
   if (status & kInvalid) throw EInvalidOp();
   if (status & kZeroDivide) throw EZeroDivide();
   if (status & kOverflow) throw EOverflow();
@@ -34,9 +41,7 @@ void EstablishArithmeticSettings() {
 Extended Add(Extended a, Extended b) {
   Extended r;
   std::uint16_t status;
-  asm volatile("fnclex\n\tfadd %%st(1), %%st\n\tfnstsw %%ax"
-               : "=t"(r), "=a"(status)
-               : "0"(a), "u"(b));
+  asm volatile("fadd %%st(1), %%st\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(a), "u"(b));
   RaiseFaults(status);
   return r;
 }
@@ -44,9 +49,7 @@ Extended Add(Extended a, Extended b) {
 Extended Subtract(Extended a, Extended b) {
   Extended r;
   std::uint16_t status;
-  asm volatile("fnclex\n\tfsub %%st(1), %%st\n\tfnstsw %%ax"
-               : "=t"(r), "=a"(status)
-               : "0"(a), "u"(b));
+  asm volatile("fsub %%st(1), %%st\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(a), "u"(b));
   RaiseFaults(status);
   return r;
 }
@@ -54,9 +57,7 @@ Extended Subtract(Extended a, Extended b) {
 Extended Multiply(Extended a, Extended b) {
   Extended r;
   std::uint16_t status;
-  asm volatile("fnclex\n\tfmul %%st(1), %%st\n\tfnstsw %%ax"
-               : "=t"(r), "=a"(status)
-               : "0"(a), "u"(b));
+  asm volatile("fmul %%st(1), %%st\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(a), "u"(b));
   RaiseFaults(status);
   return r;
 }
@@ -64,9 +65,7 @@ Extended Multiply(Extended a, Extended b) {
 Extended Divide(Extended a, Extended b) {
   Extended r;
   std::uint16_t status;
-  asm volatile("fnclex\n\tfdiv %%st(1), %%st\n\tfnstsw %%ax"
-               : "=t"(r), "=a"(status)
-               : "0"(a), "u"(b));
+  asm volatile("fdiv %%st(1), %%st\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(a), "u"(b));
   RaiseFaults(status);
   return r;
 }
@@ -74,7 +73,7 @@ Extended Divide(Extended a, Extended b) {
 double StoreDouble(Extended x) {
   double d;
   std::uint16_t status;
-  asm volatile("fnclex\n\tfstl %0\n\tfnstsw %%ax" : "=m"(d), "=a"(status) : "t"(x));
+  asm volatile("fstl %0\n\tfnstsw %%ax" : "=m"(d), "=a"(status) : "t"(x));
   RaiseFaults(status);
   return d;
 }
@@ -82,7 +81,7 @@ double StoreDouble(Extended x) {
 std::int64_t RoundToInt64(Extended x) {
   std::int64_t n;
   std::uint16_t status;
-  asm volatile("fnclex\n\tfistpll %0\n\tfnstsw %%ax" : "=m"(n), "=a"(status) : "t"(x) : "st");
+  asm volatile("fistpll %0\n\tfnstsw %%ax" : "=m"(n), "=a"(status) : "t"(x) : "st");
   RaiseFaults(status);
   return n;
 }
@@ -90,7 +89,7 @@ std::int64_t RoundToInt64(Extended x) {
 Extended RoundToIntegral(Extended x) {
   Extended r;
   std::uint16_t status;
-  asm volatile("fnclex\n\tfrndint\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(x));
+  asm volatile("frndint\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(x));
   RaiseFaults(status);
   return r;
 }
@@ -101,10 +100,7 @@ Extended NaturalLog(Extended x) {
   Extended r;
   std::uint16_t status;
   // fyl2x: st(1) * log2(st(0)), popping st(1).
-  asm volatile("fnclex\n\tfyl2x\n\tfnstsw %%ax"
-               : "=t"(r), "=a"(status)
-               : "0"(x), "u"(ln2)
-               : "st(1)");
+  asm volatile("fyl2x\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(x), "u"(ln2) : "st(1)");
   RaiseFaults(status);
   return r;
 }
@@ -118,7 +114,7 @@ Extended Log2E() {
 Extended TwoToTheMinusOne(Extended f) {
   Extended r;
   std::uint16_t status;
-  asm volatile("fnclex\n\tf2xm1\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(f));
+  asm volatile("f2xm1\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(f));
   RaiseFaults(status);
   return r;
 }
@@ -126,7 +122,7 @@ Extended TwoToTheMinusOne(Extended f) {
 Extended Scale(Extended x, Extended k) {
   Extended r;
   std::uint16_t status;
-  asm volatile("fnclex\n\tfscale\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(x), "u"(k));
+  asm volatile("fscale\n\tfnstsw %%ax" : "=t"(r), "=a"(status) : "0"(x), "u"(k));
   RaiseFaults(status);
   return r;
 }

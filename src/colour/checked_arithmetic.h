@@ -8,12 +8,14 @@ namespace velmira {
 
 // Each operation is one x87 instruction (or the fixed sequence named), done in
 // inline assembly so that the compiler can neither fold nor move it. The
-// fault flags are cleared before and read after every step: an invalid
-// operation raises EInvalidOp, a division by zero EZeroDivide, an overflow
-// EOverflow; underflow, denormal operands and inexact results are silent.
+// fault flags are read after every step (and cleared when one is raised): an
+// invalid operation raises EInvalidOp, a division by zero EZeroDivide, an
+// overflow EOverflow; underflow, denormal operands and inexact results are
+// silent.
 
 // Full 64-bit precision, round to nearest (ties to even), faults masked so
-// they can be tested step by step. Called at start and after every failure.
+// they can be tested step by step, and the flags cleared. Called at start,
+// at the start of every command and after every failure.
 void EstablishArithmeticSettings();
 
 Extended Add(Extended a, Extended b);       // a + b
