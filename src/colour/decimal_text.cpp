@@ -114,9 +114,12 @@ Extended PowerOfTen(std::int64_t n) {
 // value * 10^scale as one multiplication or division by the power, so the
 // result is correctly rounded wherever the power is exact.
 Extended ScaleByPowerOfTen(Extended value, std::int64_t scale) {
-  const Extended largest = PowerOfTen(kLargestPowerOfTen);
-  for (; scale > kLargestPowerOfTen; scale -= kLargestPowerOfTen) value = Multiply(value, largest);
-  for (; scale < -kLargestPowerOfTen; scale += kLargestPowerOfTen) value = Divide(value, largest);
+  for (; scale > kLargestPowerOfTen; scale -= kLargestPowerOfTen) {
+    value = Multiply(value, PowerOfTen(kLargestPowerOfTen));
+  }
+  for (; scale < -kLargestPowerOfTen; scale += kLargestPowerOfTen) {
+    value = Divide(value, PowerOfTen(kLargestPowerOfTen));
+  }
   if (scale >= 0) return Multiply(value, PowerOfTen(scale));
   return Divide(value, PowerOfTen(-scale));
 }
