@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint64_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
 // Shorter headers (the 16- to 39-byte forms of OS/2 2.x files) are read as
 // far as they go, the missing fields counted as 0.
 constexpr std::uint32_t kShortestInfoHeader = 16;
