@@ -1,59 +1,76 @@
 #pragma once
 
-// CONTRACT DRAFT (to be implemented): the three picture slots and the
-// operations on whole pictures. Free of Qt widgets; the window shows Image1.
-
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "colour/display_model.h"
 #include "colour/filter_settings.h"
-#include "colour/measured_model.h"  // DisplayModel, DisplayModelTexts
 #include "picture/bitmap.h"
+#include "picture/colour_rule.h"
 
 namespace velmira {
 
 struct PictureSize {
   int width = 0;
   int height = 0;
+  friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 
 // Where the slots stand between commands.
-enum class StoreState { Unconverted, Converted, Interrupted };
+enum class StoreState {
+  Unconverted,  // Image1 = Image2 = Image3: the picture as loaded
+  Converted,    // Image1 = Image3: a conversion result
+  Interrupted,  // Image1: Image3 partly converted by a conversion that failed
+};
 
 // Asks the user for a file name; nullopt when the user cancelled.
 using AskFileName = std::function<std::optional<std::string>()>;
 
+// The three picture slots and every operation on a whole picture. Copies
+// between slots are independent (the bitmaps share pixels until written).
 class PictureStore {
  public:
-  // Every slot holds its own copy of the given picture (the built-in one at start).
+  // Every slot starts with its own copy of the given picture.
   explicit PictureStore(const Bitmap& initial);
 
-  const Bitmap& Image1() const;  // displayed, working picture
-  const Bitmap& Image2() const;  // the picture as last loaded
-  const Bitmap& Image3() const;  // the last completed result
+  const Bitmap& Image1() const { return image1_; }  // displayed, working picture
+  const Bitmap& Image2() const { return image2_; }  // the picture as last loaded
+  const Bitmap& Image3() const { return image3_; }  // the last completed result
   StoreState State() const;
 
-  // Load: asks for a name, reads the file, fills all three slots. Returns the
-  // loaded picture's size (the frame's new size), or nullopt when cancelled.
-  // A file that cannot be read throws and changes nothing.
+  // Asks for a name, reads the file and puts it into all three slots. Returns
+  // the loaded picture's size (the frame's new size), or nullopt when the
+  // user cancelled. A file that cannot be read throws and changes nothing.
   std::optional<PictureSize> Load(const AskFileName& ask);
 
-  // Save: copies Image1 before asking, then writes the copy. Cancel writes
-  // nothing; no slot ever changes.
+  // Copies Image1 before asking, then writes the copy. Cancelling writes
+  // nothing; no slot changes either way.
   void Save(const AskFileName& ask) const;
 
-  // Restore: Image1 := Image2, Image3 := Image2.
+  // Image1 := Image2, then Image3 := Image2.
   void Restore();
 
-  // The four whole-picture conversions; the caller has captured the filter
-  // settings already (the capture comes first in every command).
-  void ConvertSRGBMultiply(const FilterSettings& settings);                // Button10
-  void ConvertSRGBAdd(const FilterSettings& settings);                     // Button11
-  void ConvertMeasuredMultiply(const FilterSettings& settings,             // Button3:
-                               const DisplayModelTexts& modelTexts);       // model read after reset
-  void ConvertMeasuredAdd(const FilterSettings& settings,                  // Button7: model read
-                          const DisplayModel& model);                      // before, by the caller
+  // The four whole-picture conversions. The caller has captured the filter
+  // settings already: the capture comes first in every command.
+  void ConvertSRGBMultiply(const FilterSettings& settings);
+  void ConvertSRGBAdd(const FilterSettings& settings);
+  // Reads the display model after the reset, then the filter's luminances.
+  void ConvertMeasuredMultiply(const FilterSettings& settings, const DisplayModelTexts& modelTexts,
+                               std::string_view decimalSeparator);
+  // The caller has read the display model before: the reset comes after it.
+  void ConvertMeasuredAdd(const FilterSettings& settings, const DisplayModel& model);
+
+ private:
+  void Reset();
+  void ConvertAndCommit(const ColourRule& rule);
+
+  Bitmap image1_;
+  Bitmap image2_;
+  Bitmap image3_;
+  bool image3Converted_ = false;  // Image3 holds a conversion result
+  bool interrupted_ = false;      // Image1 holds a partly converted picture
 };
 
 }  // namespace velmira

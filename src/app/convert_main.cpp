@@ -1,0 +1,36 @@
+// velmira-convert: the command line tool.
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "app/convert_command.h"
+#include "colour/checked_arithmetic.h"
+#include "colour/failure.h"
+
+int main(int argc, char** argv) {
+  using namespace velmira;
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  ConvertOptions options;
+  try {
+    options = ParseConvertOptions(arguments);
+  } catch (const UsageError& e) {
+    std::cerr << "velmira-convert: " << e.what() << "\n" << ConvertUsage();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << ConvertUsage();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "velmira-convert " VELMIRA_VERSION "\n";
+    return 0;
+  }
+  EstablishArithmeticSettings();
+  try {
+    RunConvert(options, std::cout);
+  } catch (const Failure& e) {
+    std::cerr << "velmira-convert: " << DisplayMessage(e.message()) << "\n";
+    return 1;
+  }
+  return 0;
+}

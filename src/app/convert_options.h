@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "colour/display_model.h"
+#include "colour/filter_settings.h"
+
+namespace velmira {
+
+enum class ModelChoice { SRGB, Measured };
+enum class RuleChoice { Multiply, Add };
+
+// What the command line asks for. Every value is kept as typed: the texts
+// are read later by the same rules, and in the same order, as the window's
+// fields that hold them.
+struct ConvertOptions {
+  ModelChoice model = ModelChoice::SRGB;
+  RuleChoice rule = RuleChoice::Multiply;
+  FilterTexts filter{"255", "0", "0", "255", "0", "0", "50"};
+  DisplayModelTexts display{"2.02334", "2.126775", "1.970057", "61.3", "147.26", "11.52"};
+  std::optional<std::array<std::string, 3>> colour;  // --colour R G B
+  std::string input;
+  std::string output;
+  bool help = false;
+  bool version = false;
+};
+
+// A command line that does not fit the usage.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+ConvertOptions ParseConvertOptions(std::span<const std::string_view> arguments);
+
+std::string_view ConvertUsage();
+
+}  // namespace velmira
