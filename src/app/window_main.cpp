@@ -1,0 +1,26 @@
+// The window program: brings up Qt, creates the one window and runs the
+// event loop until the window is closed.
+#include <QApplication>
+#include <memory>
+
+#include "colour/checked_arithmetic.h"
+#include "window/display_guard.h"
+#include "window/japanese_qt_texts.h"
+#include "window/tform1.h"
+
+int main(int argc, char** argv) {
+  std::unique_ptr<QApplication> application;
+  {
+    const velmira::DisplayGuard guard;
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+  QApplication::setApplicationVersion(QStringLiteral(VELMIRA_VERSION));
+  QGuiApplication::setDesktopFileName(QStringLiteral("velmira"));
+  velmira::InstallJapaneseQtTexts(*application);
+  velmira::EstablishArithmeticSettings();
+
+  velmira::TForm1 form;
+  form.show();
+  QApplication::exec();
+  return 0;
+}

@@ -1,0 +1,113 @@
+#include "window/tform1.h"
+
+#include <exception>
+#include <string>
+
+#include "colour/checked_arithmetic.h"
+#include "colour/colour_word.h"
+#include "colour/failure.h"
+#include "colour/integer_text.h"
+#include "colour/srgb_model.h"
+#include "window/failure_message_box.h"
+#include "window/filter_settings_global.h"
+
+namespace velmira {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+std::string TextOf(const QLineEdit* field) {
+  return field->text().toStdString();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  Form1 = this;
+  BuildControls();
+  ConnectHandlers();
+  Button2->setFocus();
+  RunCommand(&TForm1::FormCreate);
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::ConnectHandlers() {
+  const auto wire = [this](QPushButton* button, void (TForm1::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, handler] { RunCommand(handler); });
+  };
+  wire(Button6, &TForm1::Button6Click);
+  wire(Button8, &TForm1::Button8Click);
+  wire(Button9, &TForm1::Button9Click);
+  wire(Button4, &TForm1::Button4Click);
+  connect(RadioGroup1, &RadioGroup::Clicked, this,
+          [this] { RunCommand(&TForm1::RadioGroup1Click); });
+}
+
+void TForm1::RunCommand(void (TForm1::*handler)()) {
+  try {
+    (this->*handler)();
+  } catch (const Failure& failure) {
+    EstablishArithmeticSettings();
+    ShowFailureMessage(this, failure.message());
+  } catch (const std::exception& failure) {
+    // Not one of the tool's own failures (memory running out on a huge
+    // picture, say): reported the same way rather than ending the program.
+    EstablishArithmeticSettings();
+    ShowFailureMessage(this, failure.what());
+  }
+}
+
+void TForm1::FormCreate() {
+  Button6Click();
+}
+
+void TForm1::Button6Click() {
+  const FilterTexts texts{TextOf(Edit1), TextOf(Edit2), TextOf(Edit3), TextOf(Edit5),
+                          TextOf(Edit6), TextOf(Edit7), TextOf(Edit4)};
+  if (CaptureFilterSettings(filterSettings, texts)) Edit4->setText(QStringLiteral("100"));
+  const FilterSettings& s = filterSettings;
+  Shape1->PaintColour(PackColor(s.rr, s.gg, s.bb));
+  Shape2->PaintColour(PackColor(s.rra, s.gga, s.bba));
+}
+
+void TForm1::RunCalculator(Channels (*rule)(const FilterSettings&, const Channels&)) {
+  Button6Click();
+  Channels input;
+  input.red = StrToInt(TextOf(Edit17));
+  input.green = StrToInt(TextOf(Edit18));
+  input.blue = StrToInt(TextOf(Edit19));
+  Shape4->PaintColour(PackColor(input));
+  const Channels result = rule(filterSettings, input);
+  Edit14->setText(QString::number(result.red));
+  Edit15->setText(QString::number(result.green));
+  Edit16->setText(QString::number(result.blue));
+  Shape3->PaintColour(PackColor(result));
+}
+
+void TForm1::Button8Click() {
+  RunCalculator(&SRGBMultiply);
+}
+
+void TForm1::Button9Click() {
+  RunCalculator(&SRGBAdd);
+}
+
+void TForm1::RadioGroup1Click() {
+  const int index = RadioGroup1->ItemIndex();
+  if (index != 0 && index != 1) return;
+  const bool measured = index == 0;
+  Button3->setEnabled(measured);
+  Button7->setEnabled(measured);
+  Button10->setEnabled(!measured);
+  Button11->setEnabled(!measured);
+}
+
+void TForm1::Button4Click() {
+  close();
+}
+
+}  // namespace velmira
