@@ -44,6 +44,7 @@ double LuminanceOf(const FilterLuminances& luminances, int channel) {
   throw std::out_of_range("channel must be 0 (red), 1 (green) or 2 (blue)");
 }
 
+// A pixel's luminances are worked out as a filter's are, red first.
 FilterLuminances PixelLuminances(const Channels& pixel, const DisplayModel& model) {
   return WorkOutFilterLuminances(model, pixel);
 }
