@@ -48,6 +48,14 @@ TEST(StrToExtended, ScalingIsCorrectlyRoundedWherePowersAreExact) {
   EXPECT_EQ(StrToExtended("7e-27"), 7e-27L);
 }
 
+// The text is rounded to extended precision first and then to a double, so
+// now and then the double is not the one nearest to the decimal number.
+TEST(StrToFloat, RoundsTwice) {
+  EXPECT_EQ(StrToExtended("0.448574581"), 0.448574581L);
+  EXPECT_EQ(StrToFloat("0.448574581"), 0x1.cb57228cd8fd2p-2);
+  EXPECT_EQ(0.448574581, 0x1.cb57228cd8fd1p-2);  // the nearest double
+}
+
 TEST(StrToExtended, ExtremeScales) {
   EXPECT_NEAR(static_cast<double>(StrToExtended("1e4932") / 1e4932L), 1.0, 1e-17);
   EXPECT_NEAR(static_cast<double>(StrToExtended("1e-4900") / 1e-4900L), 1.0, 1e-17);
