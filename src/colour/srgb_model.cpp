@@ -37,7 +37,10 @@ std::int32_t LinearToChannel(double linear) {
 }
 
 std::int32_t SRGBMultiplyChannel(double filterLinear, std::int32_t tt, std::int32_t v) {
-  const double lum = ChannelToLinear(v);
+  return SRGBMultiplyLinear(filterLinear, tt, ChannelToLinear(v));
+}
+
+std::int32_t SRGBMultiplyLinear(double filterLinear, std::int32_t tt, double lum) {
   Extended a = Multiply(Opacity(tt), filterLinear);
   a = Add(a, tt);
   a = Multiply(a, lum);
@@ -46,7 +49,10 @@ std::int32_t SRGBMultiplyChannel(double filterLinear, std::int32_t tt, std::int3
 }
 
 std::int32_t SRGBAddChannel(double lightLinear, std::int32_t tt, std::int32_t v) {
-  const double lum = ChannelToLinear(v);
+  return SRGBAddLinear(lightLinear, tt, ChannelToLinear(v));
+}
+
+std::int32_t SRGBAddLinear(double lightLinear, std::int32_t tt, double lum) {
   const Extended a = Multiply(static_cast<Extended>(tt), lum);
   const Extended b = Multiply(Opacity(tt), lightLinear);
   const Extended s = Divide(Add(a, b), 100.0L);

@@ -17,6 +17,10 @@ std::int32_t LinearToChannel(double linear);
 // conversion works the filter's values out once and calls these per channel.
 std::int32_t SRGBMultiplyChannel(double filterLinear, std::int32_t tt, std::int32_t v);
 std::int32_t SRGBAddChannel(double lightLinear, std::int32_t tt, std::int32_t v);
+// The same from the colour's linear value (ChannelToLinear(v)), which the
+// three channels of a table share.
+std::int32_t SRGBMultiplyLinear(double filterLinear, std::int32_t tt, double linear);
+std::int32_t SRGBAddLinear(double lightLinear, std::int32_t tt, double linear);
 
 // The per-colour conversions: through a coloured transparent filter
 // (multiplicative) and overlaid with coloured light (additive).

@@ -1,18 +1,40 @@
 #include "picture/colour_rule.h"
 
-#include <array>
 #include <exception>
 
 #include "colour/failure.h"
 #include "colour/srgb_model.h"
 
 namespace velmira {
+namespace {
+
+// Runs one channel's chain, recording its result or its failure.
+template <class Chain>
+void Record(ChannelOutcomes& outcomes, int c, Chain chain) {
+  try {
+    outcomes.result[c] = static_cast<std::uint8_t>(chain());
+  } catch (const Failure&) {
+    outcomes.failed[c] = true;
+  }
+}
+
+ChannelOutcomes AllFailed() {
+  return {{}, {true, true, true}};
+}
+
+}  // namespace
 
 ColourRule SRGBMultiplyRule(const FilterSettings& settings) {
   const std::array<double, 3> filter = {ChannelToLinear(settings.rr), ChannelToLinear(settings.gg),
                                         ChannelToLinear(settings.bb)};
   const std::int32_t tt = settings.tt;
-  return {[filter, tt](int c, std::int32_t v) { return SRGBMultiplyChannel(filter[c], tt, v); },
+  return {[filter, tt](std::int32_t v) {
+            ChannelOutcomes outcomes;
+            const double linear = ChannelToLinear(v);  // shared by the three channels
+            for (int c = 0; c < 3; ++c)
+              Record(outcomes, c, [&] { return SRGBMultiplyLinear(filter[c], tt, linear); });
+            return outcomes;
+          },
           [settings](const Channels& pixel) { return SRGBMultiply(settings, pixel); }};
 }
 
@@ -20,14 +42,23 @@ ColourRule SRGBAddRule(const FilterSettings& settings) {
   const std::array<double, 3> light = {ChannelToLinear(settings.rra), ChannelToLinear(settings.gga),
                                        ChannelToLinear(settings.bba)};
   const std::int32_t tt = settings.tt;
-  return {[light, tt](int c, std::int32_t v) { return SRGBAddChannel(light[c], tt, v); },
+  return {[light, tt](std::int32_t v) {
+            ChannelOutcomes outcomes;
+            const double linear = ChannelToLinear(v);
+            for (int c = 0; c < 3; ++c)
+              Record(outcomes, c, [&] { return SRGBAddLinear(light[c], tt, linear); });
+            return outcomes;
+          },
           [settings](const Channels& pixel) { return SRGBAdd(settings, pixel); }};
 }
 
 ColourRule MeasuredMultiplyRule(const DisplayModel& model, std::int32_t tt,
                                 const FilterLuminances& filter) {
-  return {[model, tt, filter](int c, std::int32_t v) {
-            return MeasuredMultiplyChannel(c, v, model, tt, filter);
+  return {[model, tt, filter](std::int32_t v) {
+            ChannelOutcomes outcomes;
+            for (int c = 0; c < 3; ++c)
+              Record(outcomes, c, [&] { return MeasuredMultiplyChannel(c, v, model, tt, filter); });
+            return outcomes;
           },
           [model, tt, filter](const Channels& pixel) {
             return MeasuredMultiply(pixel, model, tt, filter);
@@ -39,17 +70,21 @@ ColourRule MeasuredAddRule(const DisplayModel& model, const FilterSettings& sett
   // Worked out once here. If that fails, every pixel fails: the tables say so
   // and the first pixel's own evaluation decides what it raises.
   FilterLuminances lightLuminances;
-  std::exception_ptr lightFailure;
+  bool lightFails = false;
   try {
     lightLuminances = WorkOutFilterLuminances(model, light);
   } catch (const Failure&) {
-    lightFailure = std::current_exception();
+    lightFails = true;
   }
   const std::int32_t tt = settings.tt;
   return {
-      [model, tt, lightLuminances, lightFailure](int c, std::int32_t v) {
-        if (lightFailure) std::rethrow_exception(lightFailure);
-        return MeasuredAddChannel(c, v, model, tt, lightLuminances);
+      [model, tt, lightLuminances, lightFails](std::int32_t v) {
+        if (lightFails) return AllFailed();
+        ChannelOutcomes outcomes;
+        for (int c = 0; c < 3; ++c) {
+          Record(outcomes, c, [&] { return MeasuredAddChannel(c, v, model, tt, lightLuminances); });
+        }
+        return outcomes;
       },
       [model, tt, light](const Channels& pixel) { return MeasuredAdd(pixel, model, tt, light); }};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -10,15 +11,21 @@
 
 namespace velmira {
 
+// What each channel's chain of steps gives for one input value.
+struct ChannelOutcomes {
+  std::array<std::uint8_t, 3> result{};  // red, green, blue; valid where not failed
+  std::array<bool, 3> failed{};
+};
+
 // One command's per-colour conversion, with its settings fixed. Each channel's
 // result depends only on that channel's value, so a whole picture needs each
-// channel evaluated once per distinct value; the per-colour form is what a
-// pixel runs, and decides which failure a failing pixel raises first.
+// value evaluated once per channel; the per-colour form is what one pixel
+// runs, and decides which failure a failing pixel raises first.
 struct ColourRule {
-  // Result for channel 0 (red), 1 (green) or 2 (blue) of value v; throws if
-  // any step of that channel's chain fails.
-  std::function<std::int32_t(int channel, std::int32_t v)> channel;
-  // The per-colour conversion of one pixel, steps in their order.
+  // Every channel's outcome for the input value v (0..255). Failures are
+  // recorded, not raised. Safe to call from several threads at once.
+  std::function<ChannelOutcomes(std::int32_t v)> channels;
+  // The per-colour conversion of one pixel, steps in their order; throws.
   std::function<Channels(const Channels&)> colour;
 };
 

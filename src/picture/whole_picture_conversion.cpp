@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 
+#include "colour/checked_arithmetic.h"
 #include "colour/colour_word.h"
 #include "colour/failure.h"
 
@@ -19,18 +22,31 @@ struct Tables {
   bool anyFailing = false;
 };
 
-Tables BuildTables(const ColourRule& rule) {
-  Tables tables;
-  for (int c = 0; c < 3; ++c) {
-    for (std::int32_t v = 0; v < 256; ++v) {
-      try {
-        tables.results[c][v] = static_cast<std::uint8_t>(rule.channel(c, v));
-      } catch (const Failure&) {
-        tables.failing[c][v] = true;
-        tables.anyFailing = true;
-      }
+void FillTables(const ColourRule& rule, std::int32_t from, std::int32_t to, Tables& tables) {
+  EstablishArithmeticSettings();  // each thread has its own x87 state
+  for (std::int32_t v = from; v < to; ++v) {
+    const ChannelOutcomes outcomes = rule.channels(v);
+    for (int c = 0; c < 3; ++c) {
+      tables.results[c][v] = outcomes.result[c];
+      tables.failing[c][v] = outcomes.failed[c];
     }
   }
+}
+
+// The 256 values are independent and each costs a few exact Powers per
+// channel, so they are shared out between two threads.
+Tables BuildTables(const ColourRule& rule) {
+  Tables tables;
+  std::thread helper(FillTables, std::cref(rule), 0, 128, std::ref(tables));
+  try {
+    FillTables(rule, 128, 256, tables);
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  for (const auto& channel : tables.failing)
+    for (bool failing : channel) tables.anyFailing = tables.anyFailing || failing;
   return tables;
 }
 
