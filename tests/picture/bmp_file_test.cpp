@@ -1,0 +1,210 @@
+#include "picture/bmp_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "picture/bmp_failures.h"
+#include "picture/bmp_writer.h"
+#include "same_pixels.h"
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Bitmap Sample(int width, int height) {
+  Bitmap picture(width, height, BitmapFormat{});
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) picture.SetPixel(x, y, PackColor(x, y, x ^ y));
+  }
+  return picture;
+}
+
+class BmpFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("velmira-bmp-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path folder_;
+};
+
+TEST_F(BmpFile, SavedPictureLoadsBackUnderExactlyTheGivenName) {
+  const Bitmap picture = Sample(5, 3);
+  for (const std::string name : {"plain", "写真.bmp", "with space.BMP"}) {
+    const fs::path path = folder_ / name;
+    SaveBmpFile(picture, path.string());
+    EXPECT_TRUE(test::SamePixels(LoadBmpFile(path.string()), picture)) << name;
+  }
+  EXPECT_EQ(Entries(folder_), (std::vector<std::string>{"plain", "with space.BMP", "写真.bmp"}));
+}
+
+TEST_F(BmpFile, EmptyFileLoadsEmptyAndEmptyPictureSavesEmptyFile) {
+  const fs::path path = folder_ / "empty.bmp";
+  WriteBytes(path, {});
+  EXPECT_TRUE(LoadBmpFile(path.string()).IsEmpty());
+  WriteBytes(path, {1, 2, 3});
+  SaveBmpFile(Bitmap(), path.string());
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(BmpFile, OpenFailureNamesTheFullPathAndTheSystemText) {
+  const fs::path missing = folder_ / "sub" / ".." / "missing.bmp";
+  try {
+    LoadBmpFile(missing.string());
+    ADD_FAILURE() << "opened";
+  } catch (const EFOpenError& failure) {
+    EXPECT_EQ(failure.message(), "ファイル " + (folder_ / "missing.bmp").string() +
+                                     " は開けません。 No such file or directory ");
+  }
+  try {
+    LoadBmpFile(folder_.string());
+    ADD_FAILURE() << "opened a folder";
+  } catch (const EFOpenError& failure) {
+    EXPECT_EQ(failure.message(),
+              "ファイル " + folder_.string() + " は開けません。 Is a directory ");
+  }
+}
+
+TEST_F(BmpFile, RelativePathsAreReportedInFull) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_);
+  try {
+    LoadBmpFile("nothing.bmp");
+    ADD_FAILURE() << "opened";
+  } catch (const EFOpenError& failure) {
+    EXPECT_NE(failure.message().find((folder_ / "nothing.bmp").string()), std::string::npos);
+  }
+  fs::current_path(before);
+}
+
+TEST_F(BmpFile, CreateFailureLeavesExistingFilesAlone) {
+  const fs::path inMissingFolder = folder_ / "no such folder" / "a.bmp";
+  try {
+    SaveBmpFile(Sample(2, 2), inMissingFolder.string());
+    ADD_FAILURE() << "created";
+  } catch (const EFCreateError& failure) {
+    EXPECT_EQ(failure.message(), "ファイル \"" + inMissingFolder.string() +
+                                     "\" を作成できません。No such file or directory");
+  }
+  const fs::path aFolder = folder_ / "taken";
+  fs::create_directory(aFolder);
+  WriteBytes(aFolder / "inside", {7});
+  try {
+    SaveBmpFile(Sample(2, 2), aFolder.string());
+    ADD_FAILURE() << "created";
+  } catch (const EFCreateError& failure) {
+    EXPECT_EQ(failure.message(),
+              "ファイル \"" + aFolder.string() + "\" を作成できません。Is a directory");
+  }
+  EXPECT_EQ(ReadBytes(aFolder / "inside"), std::vector<std::uint8_t>{7});
+}
+
+// A full disk, made by limiting the size of files this process may write.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previousHandler_;
+};
+
+TEST_F(BmpFile, WriteFailurePartWayKeepsTheOldFileAndLeavesNoPartialFile) {
+  const fs::path path = folder_ / "photo.bmp";
+  const std::vector<std::uint8_t> old = EncodeBmp(Sample(3, 3));
+  WriteBytes(path, old);
+  const Bitmap large = Sample(300, 200);
+  {
+    const FileSizeLimit limit(64 * 1024);
+    EXPECT_THROW(
+        {
+          try {
+            SaveBmpFile(large, path.string());
+          } catch (const EWriteError& failure) {
+            EXPECT_EQ(failure.message(), "ストリームへの書き込みエラー");
+            throw;
+          }
+        },
+        EWriteError);
+  }
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(Entries(folder_), std::vector<std::string>{"photo.bmp"});
+}
+
+TEST_F(BmpFile, DeviceThatIsFullGivesWriteFailureAndStaysADevice) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_THROW(SaveBmpFile(Sample(40, 40), "/dev/full"), EWriteError);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST_F(BmpFile, SavingThroughALinkReplacesTheTargetAndKeepsTheLinkAndMode) {
+  const fs::path target = folder_ / "target.bmp";
+  const fs::path link = folder_ / "link.bmp";
+  WriteBytes(target, {1});
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(target, link);
+  const Bitmap picture = Sample(4, 4);
+  SaveBmpFile(picture, link.string());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(target), EncodeBmp(picture));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(BmpFile, FolderWithoutWriteAccessIsWrittenInPlace) {
+  const fs::path locked = folder_ / "locked";
+  fs::create_directory(locked);
+  const fs::path path = locked / "photo.bmp";
+  WriteBytes(path, {1});
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const Bitmap picture = Sample(4, 4);
+  SaveBmpFile(picture, path.string());
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(ReadBytes(path), EncodeBmp(picture));
+  EXPECT_EQ(Entries(locked), std::vector<std::string>{"photo.bmp"});
+}
+
+}  // namespace
+}  // namespace velmira
