@@ -122,10 +122,10 @@ void CheckSize(const PictureHeader& header, std::int64_t largestPixelData) {
   if (header.width <= 0 || height == 0 || height > std::numeric_limits<std::int32_t>::max()) {
     throw EInvalidGraphic();
   }
-  // Width and height are at most 2^31 - 1 and bits at most 32, so the product
-  // of stride (< 2^34) and height (< 2^31) fits in 64 bits.
+  // The stride of a row 2^31 - 1 pixels wide fits in 64 bits; the product
+  // with the height might not, so the limit is divided instead.
   const std::int64_t stride = RowStrideFor(static_cast<int>(header.width), header.bitsPerPixel);
-  if (stride * height > largestPixelData) throw EInvalidGraphic();
+  if (stride > largestPixelData / height) throw EInvalidGraphic();
 }
 
 // A red mask of 0 stands for the usual masks of the depth (as the writer
