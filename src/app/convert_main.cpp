@@ -14,11 +14,12 @@ int main(int argc, char** argv) {
   try {
     options = ParseConvertOptions(arguments);
   } catch (const UsageError& e) {
-    std::cerr << "velmira-convert: " << e.what() << "\n" << ConvertUsage();
+    std::cerr << "velmira-convert: " << e.what() << "\n"
+              << ConvertSynopsis() << "Try 'velmira-convert --help'.\n";
     return 2;
   }
   if (options.help) {
-    std::cout << ConvertUsage();
+    std::cout << ConvertSynopsis() << ConvertHelp();
     return 0;
   }
   if (options.version) {

@@ -93,12 +93,15 @@ ConvertOptions ParseConvertOptions(std::span<const std::string_view> arguments) 
   return options;
 }
 
-std::string_view ConvertUsage() {
+std::string_view ConvertSynopsis() {
   return "usage: velmira-convert [--model srgb|measured] [--rule multiply|add]\n"
          "                       [--filter R G B] [--light R G B] [--transparency T]\n"
          "                       [--gamma R G B] [--max R G B]\n"
-         "                       (--colour R G B | INPUT OUTPUT)\n"
-         "\n"
+         "                       (--colour R G B | INPUT OUTPUT)\n";
+}
+
+std::string_view ConvertHelp() {
+  return "\n"
          "Recolours one colour, or a BMP picture, as seen through a coloured\n"
          "transparent filter (multiply) or overlaid with coloured light (add),\n"
          "worked out in linear light with the sRGB curve or a measured display.\n"

@@ -38,6 +38,8 @@ class UsageError : public std::runtime_error {
 
 ConvertOptions ParseConvertOptions(std::span<const std::string_view> arguments);
 
-std::string_view ConvertUsage();
+// The usage lines, and the explanation --help adds after them.
+std::string_view ConvertSynopsis();
+std::string_view ConvertHelp();
 
 }  // namespace velmira
