@@ -1,5 +1,6 @@
 #include "picture/bmp_pixel_codec.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace velmira {
@@ -68,12 +69,14 @@ std::uint32_t PixelCodec::Encode(ColorWord c, std::uint32_t previous) const {
 }
 
 // Nearest by squared distance in red, green and blue; the lowest index wins a
-// tie. An empty table leaves index 0.
+// tie. Only entries a pixel can index take part (a 1-bit picture may carry a
+// longer table). An empty table leaves index 0.
 std::uint32_t PixelCodec::NearestIndex(ColorWord c) const {
   const velmira::Channels want = SplitColor(c);
+  const std::size_t reachable = std::min(table_.size(), std::size_t{1} << bitsPerPixel_);
   std::uint32_t best = 0;
   std::int32_t bestDistance = std::numeric_limits<std::int32_t>::max();
-  for (std::size_t i = 0; i < table_.size(); ++i) {
+  for (std::size_t i = 0; i < reachable; ++i) {
     const velmira::Channels have = SplitColor(table_[i]);
     const std::int32_t dr = have.red - want.red;
     const std::int32_t dg = have.green - want.green;

@@ -79,6 +79,8 @@ TEST(Bitmap, WritesStoreExactlyOrTheNearestColourTheFormatHolds) {
       {"1-bit takes the nearest table colour", Paletted(1, {0x000000, 0xFFFFFF}), 0x808080,
        0xFFFFFF},
       {"a tie goes to the lower index", Paletted(8, {0x000000, 0x000002}), 0x000001, 0x000000},
+      {"only entries a 1-bit pixel can index", Paletted(1, {0xFFFFFF, 0x000000, 0x0000FF}),
+       0x0000FF, 0x000000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
