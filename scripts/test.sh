@@ -6,3 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --workflow --preset release
 cmake --workflow --preset sanitize
+scripts/fuzz.sh 60  # bounded fuzzing of the BMP reader and writer
