@@ -10,10 +10,14 @@ namespace velmira {
 // The bytes of a BMP file for the picture: nothing for an empty picture; the
 // original file for a run-length picture no pixel was written to; otherwise
 // a 40-byte info header (12-byte core header for a picture read from a core
-// file), masks, table and the rows as held. A picture that was decoded from
-// run-length data and then written to is stored uncompressed at its own
-// depth with its own table. Throws EWriteError for a picture too large for
-// the 32-bit size fields.
+// file), masks, table and the rows as held. Choices where files differ:
+// - a run-length picture that was written to is stored uncompressed at its
+//   own depth (8 or 4 bits) with its own table, so it keeps its colours;
+// - a top-down picture stays top-down (negative height);
+// - the resolution is the one read, also after pixels were written;
+// - a paletted picture writes the entries its file had, also after a
+//   conversion (pixel writes never change the table).
+// Throws EWriteError for a picture too large for the 32-bit size fields.
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture);
 
 }  // namespace velmira
