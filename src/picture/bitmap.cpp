@@ -71,6 +71,12 @@ void ForRowRanges(int rows, std::int64_t pixels, F f) {
   f(middle, rows);
 }
 
+std::vector<std::uint8_t> ZeroRows(int width, int height, int bitsPerPixel) {
+  if (width <= 0 || height <= 0) return {};
+  return std::vector<std::uint8_t>(
+      static_cast<std::size_t>(RowStrideFor(width, bitsPerPixel) * height), 0);
+}
+
 }  // namespace
 
 std::int64_t RowStrideFor(int width, int bitsPerPixel) {
@@ -81,12 +87,7 @@ std::int64_t RowStrideFor(int width, int bitsPerPixel) {
 Bitmap::Bitmap() : data_(std::make_shared<Data>()) {}
 
 Bitmap::Bitmap(int width, int height, BitmapFormat format)
-    : Bitmap(width, height, format,
-             std::vector<std::uint8_t>(
-                 static_cast<std::size_t>(std::max(width, 0) > 0 && height > 0
-                                              ? RowStrideFor(width, format.bitsPerPixel) * height
-                                              : 0)),
-             nullptr) {}
+    : Bitmap(width, height, format, ZeroRows(width, height, format.bitsPerPixel), nullptr) {}
 
 Bitmap::Bitmap(int width, int height, BitmapFormat format, std::vector<std::uint8_t> storedRows,
                std::shared_ptr<const std::vector<std::uint8_t>> runLengthFile)
