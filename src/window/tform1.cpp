@@ -1,13 +1,17 @@
 #include "window/tform1.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "colour/checked_arithmetic.h"
 #include "colour/colour_word.h"
 #include "colour/failure.h"
 #include "colour/integer_text.h"
+#include "colour/regional_settings.h"
 #include "colour/srgb_model.h"
+#include "window/builtin_picture.h"
+#include "window/displayed_image.h"
 #include "window/failure_message_box.h"
 #include "window/filter_settings_global.h"
 
@@ -26,6 +30,12 @@ std::string TextOf(const QLineEdit* field) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form1 = this;
   BuildControls();
+  OpenDialog1 = new FileNameDialog(QFileDialog::AcceptOpen, this);
+  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+  SaveDialog1 = new FileNameDialog(QFileDialog::AcceptSave, this);
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  pictures_ = std::make_unique<PictureStore>(BuiltinPicture());
+  ShowDisplayedPicture();
   ConnectHandlers();
   Button2->setFocus();
   RunCommand(&TForm1::FormCreate);
@@ -43,6 +53,13 @@ void TForm1::ConnectHandlers() {
   wire(Button8, &TForm1::Button8Click);
   wire(Button9, &TForm1::Button9Click);
   wire(Button4, &TForm1::Button4Click);
+  wire(Button2, &TForm1::Button2Click);
+  wire(Button1, &TForm1::Button1Click);
+  wire(Button5, &TForm1::Button5Click);
+  wire(Button10, &TForm1::Button10Click);
+  wire(Button11, &TForm1::Button11Click);
+  wire(Button3, &TForm1::Button3Click);
+  wire(Button7, &TForm1::Button7Click);
   connect(RadioGroup1, &RadioGroup::Clicked, this,
           [this] { RunCommand(&TForm1::RadioGroup1Click); });
 }
@@ -59,6 +76,13 @@ void TForm1::RunCommand(void (TForm1::*handler)()) {
     EstablishArithmeticSettings();
     ShowFailureMessage(this, failure.what());
   }
+  ShowDisplayedPicture();
+}
+
+// After every command, also a failed one: a conversion that stopped part-way
+// shows the partly converted picture.
+void TForm1::ShowDisplayedPicture() {
+  Image1->Show(DisplayedImage(pictures_->Image1()));
 }
 
 void TForm1::FormCreate() {
@@ -108,6 +132,48 @@ void TForm1::RadioGroup1Click() {
 
 void TForm1::Button4Click() {
   close();
+}
+
+DisplayModelTexts TForm1::DisplayModelFields() const {
+  return {TextOf(Edit8),  TextOf(Edit9),  TextOf(Edit10),
+          TextOf(Edit11), TextOf(Edit12), TextOf(Edit13)};
+}
+
+void TForm1::Button2Click() {
+  const std::optional<PictureSize> loaded =
+      pictures_->Load([this] { return OpenDialog1->Execute(); });
+  if (!loaded) return;
+  Image1->resize(loaded->width, loaded->height);
+  FitScrollRangeToControls();
+}
+
+void TForm1::Button1Click() {
+  pictures_->Save([this] { return SaveDialog1->Execute(); });
+}
+
+void TForm1::Button5Click() {
+  pictures_->Restore();
+}
+
+void TForm1::Button10Click() {
+  Button6Click();
+  pictures_->ConvertSRGBMultiply(filterSettings);
+}
+
+void TForm1::Button11Click() {
+  Button6Click();
+  pictures_->ConvertSRGBAdd(filterSettings);
+}
+
+void TForm1::Button3Click() {
+  Button6Click();
+  pictures_->ConvertMeasuredMultiply(filterSettings, DisplayModelFields(), UserDecimalSeparator());
+}
+
+void TForm1::Button7Click() {
+  Button6Click();
+  const DisplayModel model = ReadDisplayModel(DisplayModelFields(), UserDecimalSeparator());
+  pictures_->ConvertMeasuredAdd(filterSettings, model);
 }
 
 }  // namespace velmira

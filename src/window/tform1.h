@@ -7,7 +7,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "colour/display_model.h"
 #include "colour/filter_settings.h"
+#include "picture/picture_store.h"
+#include "window/file_name_dialog.h"
 #include "window/picture_view.h"
 #include "window/radio_group.h"
 #include "window/swatch.h"
@@ -23,8 +26,9 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds every control with its stored place and text, then runs
-  // FormCreate; a failure there is reported and start-up goes on.
+  // Builds every control with its stored place and text, puts the built-in
+  // picture into the slots, then runs FormCreate; a failure there is
+  // reported and start-up goes on.
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -35,7 +39,14 @@ class TForm1 : public QWidget {
   void Button8Click();  // calculator, multiplicative
   void Button9Click();  // calculator, additive
   void RadioGroup1Click();
-  void Button4Click();  // close
+  void Button4Click();   // close
+  void Button2Click();   // load
+  void Button1Click();   // save
+  void Button5Click();   // restore
+  void Button10Click();  // sRGB, multiplicative
+  void Button11Click();  // sRGB, additive
+  void Button3Click();   // measured gamma, multiplicative
+  void Button7Click();   // measured gamma, additive
 
   // Runs one handler to its end; a failure is shown in a message box and the
   // window goes on in the state the handler left.
@@ -50,6 +61,8 @@ class TForm1 : public QWidget {
   QPushButton* Button1;
   QLineEdit* Edit4;
   QLabel* Label4;
+  FileNameDialog* OpenDialog1;
+  FileNameDialog* SaveDialog1;
   QLineEdit* Edit2;
   QLineEdit* Edit3;
   QLabel* Label2;
@@ -107,6 +120,8 @@ class TForm1 : public QWidget {
   // The widget the controls stand on; it scrolls inside the window.
   QWidget* Client() const { return client_; }
   QScrollArea* ScrollArea() const { return scroller_; }
+  // The picture slots: Image1 is what the frame Image1 shows.
+  const PictureStore& Pictures() const { return *pictures_; }
 
  private:
   void BuildControls();
@@ -114,6 +129,8 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
   void FitScrollRangeToControls();
   void RunCalculator(Channels (*rule)(const FilterSettings&, const Channels&));
+  void ShowDisplayedPicture();
+  DisplayModelTexts DisplayModelFields() const;
 
   QLineEdit* MakeEdit(const char* name, int left, int top, int width, const char* text);
   QPushButton* MakeButton(const char* name, int left, int top, int width, int height,
@@ -123,6 +140,7 @@ class TForm1 : public QWidget {
 
   QScrollArea* scroller_;
   QWidget* client_;
+  std::unique_ptr<PictureStore> pictures_;
 };
 
 // The window of this run, set as it is created.

@@ -102,7 +102,8 @@ TEST_F(Commands, BadFilterTextStopsEveryCapturingCommandBeforeItsEffects) {
   form.Button8->click();     // results and swatches to compare against
   form.Edit1->setText("0");  // would turn Shape1 black if the capture got that far
   form.Edit2->setText("abc");
-  for (QPushButton* button : {form.Button6, form.Button8, form.Button9}) {
+  for (QPushButton* button :
+       {form.Button6, form.Button8, form.Button9, form.Button10, form.Button11}) {
     SCOPED_TRACE(button->objectName().toStdString());
     EXPECT_EQ(FailureOf(button).text, QString::fromUtf8("''abc'' は整数ではありません."));
     EXPECT_EQ(form.Shape1->Colour(), Rgb(255, 0, 0));

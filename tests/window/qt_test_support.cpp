@@ -14,7 +14,10 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "window_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
+  // Never destroyed: tearing Qt down among the process's other static
+  // objects at exit crashes once a window has been shown.
+  static QApplication* application = new QApplication(argc, argv);
+  Q_UNUSED(application);
   EstablishArithmeticSettings();
 }
 
@@ -38,21 +41,25 @@ ModalHandler::~ModalHandler() {
   delete timer_;
 }
 
-ShownMessage MessageOf(const std::function<void()>& command) {
-  ShownMessage shown;
-  ModalHandler handler([&shown](QWidget* modal) {
+std::function<void(QWidget*)> AnswerMessage(ShownMessage* into) {
+  return [into](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) {
       modal->close();
       return;
     }
-    shown.title = box->windowTitle();
-    shown.text = box->text();
-    shown.errorIcon = box->icon() == QMessageBox::Critical;
-    shown.onlyOk = box->buttons().size() == 1 && box->standardButtons() == QMessageBox::Ok;
-    shown.plainText = box->textFormat() == Qt::PlainText;
+    into->title = box->windowTitle();
+    into->text = box->text();
+    into->errorIcon = box->icon() == QMessageBox::Critical;
+    into->onlyOk = box->buttons().size() == 1 && box->standardButtons() == QMessageBox::Ok;
+    into->plainText = box->textFormat() == Qt::PlainText;
     box->button(QMessageBox::Ok)->click();
-  });
+  };
+}
+
+ShownMessage MessageOf(const std::function<void()>& command) {
+  ShownMessage shown;
+  ModalHandler handler(AnswerMessage(&shown));
   command();
   return shown;
 }

@@ -34,6 +34,9 @@ struct ShownMessage {
   bool plainText = false;
 };
 
+// A handler for ModalHandler that records a message box and presses OK.
+std::function<void(QWidget*)> AnswerMessage(ShownMessage* into);
+
 // Runs `command`, answering the message box it opens; nullopt-like empty
 // title means no box appeared.
 ShownMessage MessageOf(const std::function<void()>& command);
