@@ -7,6 +7,11 @@
 #include "window/display_guard.h"
 #include "window/japanese_qt_texts.h"
 #include "window/tform1.h"
+#include "window/window_icon.h"
+
+// The version record of the executable (read it with readelf -p .velmira.version).
+[[gnu::used, gnu::section(".velmira.version")]] static const char kVersionRecord[] =
+    "FileVersion=" VELMIRA_VERSION " ProductVersion=" VELMIRA_VERSION;
 
 int main(int argc, char** argv) {
   std::unique_ptr<QApplication> application;
@@ -16,6 +21,7 @@ int main(int argc, char** argv) {
   }
   QApplication::setApplicationVersion(QStringLiteral(VELMIRA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("velmira"));
+  QApplication::setWindowIcon(velmira::WindowIcon());
   velmira::InstallJapaneseQtTexts(*application);
   velmira::EstablishArithmeticSettings();
 
