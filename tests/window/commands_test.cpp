@@ -10,6 +10,7 @@
 #include "qt_test_support.h"
 #include "window/application_title.h"
 #include "window/filter_settings_global.h"
+#include "window/swatch.h"
 #include "window/tform1.h"
 
 namespace velmira {
@@ -142,6 +143,19 @@ TEST_F(Commands, BadCalculatorInputRepaintsFiltersButLeavesTheCalculatorAlone) {
   EXPECT_EQ(FailureOf(form.Button8).text, QString::fromUtf8("''x'' は整数ではありません."));
   EXPECT_EQ(form.Shape1->Colour(), Rgb(0, 0, 0));
   EXPECT_EQ(form.Shape4->Colour(), Rgb(255, 255, 0));
+  EXPECT_EQ(form.Shape3->Colour(), Rgb(255, 188, 0));
+  EXPECT_EQ(form.Edit14->text(), "255");
+  EXPECT_EQ(form.Edit15->text(), "188");
+  EXPECT_EQ(form.Edit16->text(), "0");
+}
+
+TEST_F(Commands, CalculatorFailingInItsConversionKeepsTheOldResultButShowsTheNewInput) {
+  form.Button8->click();
+  form.Edit1->setText("-2147483648");
+  form.Edit4->setText("0");
+  form.Edit17->setText("2147483647");
+  EXPECT_EQ(FailureOf(form.Button8).text, QString::fromUtf8("不正な浮動小数点数演算命令."));
+  EXPECT_EQ(form.Shape4->Colour(), ScreenColour(PackColor(2147483647, 255, 0)));
   EXPECT_EQ(form.Shape3->Colour(), Rgb(255, 188, 0));
   EXPECT_EQ(form.Edit14->text(), "255");
   EXPECT_EQ(form.Edit15->text(), "188");

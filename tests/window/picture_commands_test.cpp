@@ -141,6 +141,26 @@ TEST_F(PictureCommands, MeasuredConversionsUseTheModelFields) {
   }
 }
 
+TEST_F(PictureCommands, ModelThatCannotBeWorkedWithFailsBeforeAnyPixel) {
+  const struct {
+    QLineEdit* field;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {form.Edit8, "0", "0 による浮動小数点数除算."},
+      {form.Edit11, "0", "不正な浮動小数点数演算命令."},
+  };
+  form.RadioGroup1->Item(0)->click();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const QString stored = c.field->text();
+    c.field->setText(c.text);
+    EXPECT_EQ(MessageOf([this] { form.Button3->click(); }).text, QString::fromUtf8(c.message));
+    for (QPoint p : kProbes) EXPECT_EQ(Shown(p), At(original, p));
+    c.field->setText(stored);
+  }
+}
+
 TEST_F(PictureCommands, UnreadableModelStopsOnlyTheMeasuredConversions) {
   form.Edit8->setText("abc");
   form.RadioGroup1->Item(0)->click();
@@ -224,6 +244,25 @@ TEST_F(PictureCommands, SaveWritesTheDisplayedPictureUnderTheNameAsGiven) {
   const Bitmap saved = LoadBmpFile(target.toStdString());
   ASSERT_EQ(saved.Width(), 1152);
   for (QPoint p : kProbes) EXPECT_EQ(At(saved, p), Shown(p));
+}
+
+TEST_F(PictureCommands, SaveWhereNoFileCanBeMadeIsReportedAndTheWindowGoesOn) {
+  const QString nowhere = PathIn("missing-folder/result.bmp");
+  testing::ShownMessage shown;
+  std::unique_ptr<ModalHandler> box;
+  ModalHandler dialog([&](QWidget* modal) {
+    auto* d = qobject_cast<FileNameDialog*>(modal);
+    QTest::qWait(100);
+    TypeName(d, nowhere);
+    box = std::make_unique<ModalHandler>(testing::AnswerMessage(&shown));
+    static_cast<QDialog*>(d)->accept();
+  });
+  form.Button1->click();
+  EXPECT_FALSE(shown.text.isEmpty());
+  EXPECT_TRUE(shown.errorIcon);
+  EXPECT_FALSE(QFile::exists(nowhere));
+  form.Button10->click();
+  EXPECT_EQ(form.Pictures().State(), StoreState::Converted);
 }
 
 TEST_F(PictureCommands, EachDialogOffersTheNameLastConfirmedInIt) {
