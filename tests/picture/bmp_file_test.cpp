@@ -131,6 +131,30 @@ TEST_F(BmpFile, CreateFailureLeavesExistingFilesAlone) {
   EXPECT_EQ(ReadBytes(aFolder / "inside"), std::vector<std::uint8_t>{7});
 }
 
+TEST_F(BmpFile, ReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
+  const fs::path path = folder_ / "kept.bmp";
+  WriteBytes(path, {5, 6});
+  fs::permissions(path, fs::perms::owner_read);
+  try {
+    SaveBmpFile(Sample(2, 2), path.string());
+    ADD_FAILURE() << "replaced";
+  } catch (const EFCreateError& failure) {
+    EXPECT_EQ(failure.message(),
+              "ファイル \"" + path.string() + "\" を作成できません。Permission denied");
+  }
+  EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{5, 6}));
+}
+
+TEST_F(BmpFile, ContentNotNameDecides) {
+  const fs::path path = folder_ / "photo.bmp";
+  WriteBytes(path, {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1});
+  EXPECT_THROW(LoadBmpFile(path.string()), EInvalidGraphic);
+  const fs::path named = folder_ / "picture.jpg";
+  SaveBmpFile(Sample(2, 2), named.string());
+  EXPECT_EQ(LoadBmpFile(named.string()).Width(), 2);
+}
+
 // A full disk, made by limiting the size of files this process may write.
 class FileSizeLimit {
  public:
