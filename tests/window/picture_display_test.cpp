@@ -22,18 +22,38 @@ TEST(ScreenColour, ShowsTheLowThreeBytesOfTheWord) {
   for (const auto& c : cases) EXPECT_EQ(ScreenColour(c.word), c.shown) << std::hex << c.word;
 }
 
-TEST(DisplayedImage, KeepsEveryPixelInPlaceWithChannelsInQtOrder) {
-  Bitmap picture(3, 2, BitmapFormat{});
-  for (int x = 0; x < 3; ++x) {
-    for (int y = 0; y < 2; ++y) picture.SetPixel(x, y, PackColor(10 * x + y, 100 + x, 200 + y));
-  }
+// Every pixel where the picture has it, red from the colour word's low byte.
+void ExpectShownAsStored(const Bitmap& picture) {
   const QImage shown = DisplayedImage(picture);
-  ASSERT_EQ(shown.size(), QSize(3, 2));
-  for (int x = 0; x < 3; ++x) {
-    for (int y = 0; y < 2; ++y) {
-      EXPECT_EQ(shown.pixel(x, y), qRgb(10 * x + y, 100 + x, 200 + y)) << x << "," << y;
+  ASSERT_EQ(shown.size(), QSize(picture.Width(), picture.Height()));
+  for (int x = 0; x < picture.Width(); ++x) {
+    for (int y = 0; y < picture.Height(); ++y) {
+      const Channels c = SplitColor(picture.Pixel(x, y));
+      EXPECT_EQ(shown.pixel(x, y), qRgb(c.red, c.green, c.blue)) << x << "," << y;
     }
   }
+}
+
+TEST(DisplayedImage, KeepsEveryPixelInPlaceWhateverTheStoredFormat) {
+  BitmapFormat bottomUp;
+  BitmapFormat topDown;
+  topDown.topDown = true;
+  BitmapFormat paletted;
+  paletted.bitsPerPixel = 8;
+  for (int i = 0; i < 256; ++i) paletted.colourTable.push_back(PackColor(i, 255 - i, i / 2));
+  BitmapFormat thirtyTwo;
+  thirtyTwo.bitsPerPixel = 32;
+  for (const BitmapFormat& format : {bottomUp, topDown, paletted, thirtyTwo}) {
+    SCOPED_TRACE(format.bitsPerPixel);
+    Bitmap picture(5, 3, format);
+    for (int x = 0; x < 5; ++x) {
+      for (int y = 0; y < 3; ++y) picture.SetPixel(x, y, PackColor(40 * x + y, 100 + x, 200 + y));
+    }
+    ExpectShownAsStored(picture);
+  }
+  Bitmap picture(2, 1, bottomUp);
+  picture.SetPixel(0, 0, PackColor(1, 2, 3));
+  EXPECT_EQ(DisplayedImage(picture).pixel(0, 0), qRgb(1, 2, 3));
 }
 
 TEST(DisplayedImage, OfAnEmptyPictureIsEmpty) {
