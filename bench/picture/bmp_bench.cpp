@@ -19,7 +19,7 @@ namespace velmira {
 namespace {
 
 Bitmap NoisePicture(int width, int height) {
-  std::vector<std::uint8_t> rows(static_cast<std::size_t>(RowStrideFor(width, 24) * height));
+  PixelRows rows(static_cast<std::size_t>(RowStrideFor(width, 24) * height));
   std::mt19937 random(1);
   for (auto& byte : rows) byte = static_cast<std::uint8_t>(random());
   BitmapFormat format;

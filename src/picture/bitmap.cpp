@@ -1,6 +1,7 @@
 #include "picture/bitmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -16,7 +17,7 @@ struct Bitmap::Data {
   BitmapFormat format;
   PixelChannels channels;
   std::int64_t stride = 0;
-  std::vector<std::uint8_t> rows;
+  PixelRows rows;
   std::shared_ptr<const std::vector<std::uint8_t>> runLengthFile;
   bool pixelWritten = false;
 
@@ -71,10 +72,9 @@ void ForRowRanges(int rows, std::int64_t pixels, F f) {
   f(middle, rows);
 }
 
-std::vector<std::uint8_t> ZeroRows(int width, int height, int bitsPerPixel) {
+PixelRows ZeroRows(int width, int height, int bitsPerPixel) {
   if (width <= 0 || height <= 0) return {};
-  return std::vector<std::uint8_t>(
-      static_cast<std::size_t>(RowStrideFor(width, bitsPerPixel) * height), 0);
+  return PixelRows(static_cast<std::size_t>(RowStrideFor(width, bitsPerPixel) * height), 0);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ Bitmap::Bitmap() : data_(std::make_shared<Data>()) {}
 Bitmap::Bitmap(int width, int height, BitmapFormat format)
     : Bitmap(width, height, format, ZeroRows(width, height, format.bitsPerPixel), nullptr) {}
 
-Bitmap::Bitmap(int width, int height, BitmapFormat format, std::vector<std::uint8_t> storedRows,
+Bitmap::Bitmap(int width, int height, BitmapFormat format, PixelRows storedRows,
                std::shared_ptr<const std::vector<std::uint8_t>> runLengthFile)
     : data_(std::make_shared<Data>()) {
   if (width < 0 || height < 0 || !IsValidFormat(format)) {
@@ -184,20 +184,37 @@ void Bitmap::ApplyChannelTables(const std::array<std::array<std::uint8_t, 256>, 
   const std::int64_t total = std::int64_t{Width()} * height;
   if (count <= 0 || total == 0) return;
   count = std::min(count, total);
-  Data& data = Writable();
-  MarkWritten(data);
+  // A shared picture is not copied first and then mapped: each row is copied
+  // and mapped while it is in cache, in one pass over the pixels.
+  const bool shared = data_.use_count() > 1;
+  const std::shared_ptr<const Data> source = data_;
+  std::shared_ptr<Data> target = data_;
+  if (shared) {
+    target = std::make_shared<Data>();
+    target->width = source->width;
+    target->height = source->height;
+    target->format = source->format;
+    target->channels = source->channels;
+    target->stride = source->stride;
+    target->rows.resize(source->rows.size());  // left unwritten until copied below
+  }
+  MarkWritten(*target);
   // Column order covers whole columns 0..full-1, then the top `rest` rows of
   // column `full`: row y takes a prefix of full (+1 above rest) pixels.
   const auto full = static_cast<int>(count / height);
   const auto rest = static_cast<int>(count % height);
-  const PixelCodec codec = data.Codec();
+  const PixelCodec codec = target->Codec();
   const RowMapper mapper(codec, tables);
-  ForRowRanges(data.height, count, [&](int first, int end) {
+  const std::size_t stride = static_cast<std::size_t>(target->stride);
+  ForRowRanges(target->height, shared ? total : count, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
+      std::uint8_t* row = WritableDisplayRow(*target, y);
+      if (shared) std::memcpy(row, row - target->rows.data() + source->rows.data(), stride);
       const int columns = full + (y < rest ? 1 : 0);
-      if (columns > 0) mapper.MapPrefix(WritableDisplayRow(data, y), columns);
+      if (columns > 0) mapper.MapPrefix(row, columns);
     }
   });
+  data_ = std::move(target);
 }
 
 std::int64_t Bitmap::FirstPixelMatching(const std::array<std::array<bool, 256>, 3>& failing) const {

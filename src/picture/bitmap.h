@@ -8,6 +8,7 @@
 
 #include "colour/colour_word.h"
 #include "picture/bmp_channel_mask.h"
+#include "picture/pixel_rows.h"
 
 namespace velmira {
 
@@ -48,7 +49,7 @@ class Bitmap {
   // A picture over stored rows (RowStrideFor(width) x height bytes, in the
   // order format.topDown says). runLengthFile: the complete file a run-length
   // picture was decoded from, written back while no pixel is written.
-  Bitmap(int width, int height, BitmapFormat format, std::vector<std::uint8_t> storedRows,
+  Bitmap(int width, int height, BitmapFormat format, PixelRows storedRows,
          std::shared_ptr<const std::vector<std::uint8_t>> runLengthFile);
 
   int Width() const;

@@ -59,8 +59,7 @@ std::vector<FormatCase> FormatCases() {
 
 Bitmap RandomPicture(int width, int height, const BitmapFormat& format, unsigned seed) {
   std::mt19937 random(seed);
-  std::vector<std::uint8_t> rows(
-      static_cast<std::size_t>(RowStrideFor(width, format.bitsPerPixel) * height));
+  PixelRows rows(static_cast<std::size_t>(RowStrideFor(width, format.bitsPerPixel) * height));
   for (auto& byte : rows) byte = static_cast<std::uint8_t>(random());
   return Bitmap(width, height, format, std::move(rows), nullptr);
 }
