@@ -65,22 +65,24 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::RunCommand(void (TForm1::*handler)()) {
+  std::optional<std::string> failed;
   try {
     (this->*handler)();
   } catch (const Failure& failure) {
     EstablishArithmeticSettings();
-    ShowFailureMessage(this, failure.message());
+    failed = std::string(failure.message());
   } catch (const std::exception& failure) {
     // Not one of the tool's own failures (memory running out on a huge
     // picture, say): reported the same way rather than ending the program.
     EstablishArithmeticSettings();
-    ShowFailureMessage(this, failure.what());
+    failed = failure.what();
   }
   ShowDisplayedPicture();
+  if (failed) ShowFailureMessage(this, *failed);
 }
 
-// After every command, also a failed one: a conversion that stopped part-way
-// shows the partly converted picture.
+// After every command, also a failed one, before its message shows: a
+// conversion that stopped part-way shows the partly converted picture.
 void TForm1::ShowDisplayedPicture() {
   Image1->Show(DisplayedImage(pictures_->Image1()));
 }

@@ -161,6 +161,43 @@ TEST_F(PictureCommands, ModelThatCannotBeWorkedWithFailsBeforeAnyPixel) {
   }
 }
 
+TEST_F(PictureCommands, ConversionStoppedAtAPixelShowsThePartlyConvertedPictureWithItsMessage) {
+  // A negative gamma fails on a channel value of 0 only: pixel (1, 0) stops it.
+  const QString path = PathIn("stops.bmp");
+  Bitmap picture(3, 2, BitmapFormat{});
+  for (int x = 0; x < 3; ++x) {
+    for (int y = 0; y < 2; ++y)
+      picture.SetPixel(x, y, PackColor(x == 1 && y == 0 ? 0 : 90, 60, 30));
+  }
+  SaveBmpFile(picture, path.toStdString());
+  AnswerDialog(form.Button2, path);
+  form.Edit8->setText("-1");
+  form.RadioGroup1->Item(0)->click();
+
+  QImage shownWithMessage;
+  testing::ShownMessage message;
+  ModalHandler box([&](QWidget* modal) {
+    shownWithMessage = form.Image1->Shown();
+    testing::AnswerMessage (&message)(modal);
+  });
+  form.Button3->click();
+  EXPECT_EQ(message.text, QString::fromUtf8("0 による浮動小数点数除算."));
+
+  const DisplayModel model =
+      ReadDisplayModel({"-1", "2.126775", "1.970057", "61.3", "147.26", "11.52"});
+  const Channels converted =
+      MeasuredMultiply({90, 60, 30}, model, 50, WorkOutFilterLuminances(model, {255, 0, 0}));
+  const QRgb convertedRgb = qRgb(converted.red, converted.green, converted.blue);
+  const QPoint convertedPixels[] = {{0, 0}, {0, 1}};
+  const QPoint untouchedPixels[] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}};
+  for (QPoint p : convertedPixels) EXPECT_EQ(shownWithMessage.pixel(p), convertedRgb);
+  for (QPoint p : untouchedPixels) {
+    const Channels c = At(picture, p);
+    EXPECT_EQ(shownWithMessage.pixel(p), qRgb(c.red, c.green, c.blue));
+  }
+  EXPECT_EQ(form.Pictures().State(), StoreState::Interrupted);
+}
+
 TEST_F(PictureCommands, UnreadableModelStopsOnlyTheMeasuredConversions) {
   form.Edit8->setText("abc");
   form.RadioGroup1->Item(0)->click();
