@@ -221,15 +221,16 @@ Bitmap ReadBmp(std::span<const std::uint8_t> bytes, std::int64_t largestPixelDat
   format.clrImportant = header.clrImportant;
 
   if (format.coding == PixelCoding::RunLength) {
-    std::vector<std::uint8_t> rows(pixelBytes, 0);
+    PixelRows rows(pixelBytes, 0);
     DecodeRunLength(pixels, format.bitsPerPixel, width, height, stride, rows);
     auto file = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
     return Bitmap(width, height, std::move(format), std::move(rows), std::move(file));
   }
   // Pixels a cut-short array does not supply are stored as 0 bits: black, or
   // the first table colour in paletted pictures.
-  std::vector<std::uint8_t> rows(pixels.begin(), pixels.end());
-  rows.resize(pixelBytes, 0);
+  PixelRows rows(pixelBytes);
+  std::copy(pixels.begin(), pixels.end(), rows.begin());
+  std::fill(rows.begin() + static_cast<std::ptrdiff_t>(pixels.size()), rows.end(), 0);
   return Bitmap(width, height, std::move(format), std::move(rows), nullptr);
 }
 
