@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "picture/bmp_failures.h"
@@ -110,21 +111,26 @@ bool IsExistingSpecialFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
-void WriteAll(QFileDevice& file, const std::vector<std::uint8_t>& bytes) {
+void WriteBytes(QFileDevice& file, std::span<const std::uint8_t> bytes) {
   const auto size = static_cast<qint64>(bytes.size());
   if (size > 0 && file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
     throw EWriteError();
   }
 }
 
-void WriteInPlace(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+void WriteAll(QFileDevice& file, const BmpFileParts& bytes) {
+  WriteBytes(file, bytes.head);
+  WriteBytes(file, bytes.pixels);
+}
+
+void WriteInPlace(const BmpFileParts& bytes, const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) throw CreateFailure(path, CreateErrorOf(path));
   WriteAll(file, bytes);
   if (!file.flush()) throw EWriteError();
 }
 
-void WriteThroughTemporaryFile(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+void WriteThroughTemporaryFile(const BmpFileParts& bytes, const std::string& path) {
   QSaveFile file(QString::fromStdString(path));
   file.setDirectWriteFallback(true);
   if (!file.open(QIODevice::WriteOnly)) throw CreateFailure(path, CreateErrorOf(path));
@@ -144,7 +150,7 @@ Bitmap LoadBmpFile(const std::string& path) {
 }
 
 void SaveBmpFile(const Bitmap& picture, const std::string& path) {
-  const std::vector<std::uint8_t> bytes = EncodeBmp(picture);
+  const BmpFileParts bytes = EncodeBmpParts(picture);
   const std::string target = FullPath(path);
   if (IsExistingSpecialFile(target)) {
     WriteInPlace(bytes, target);

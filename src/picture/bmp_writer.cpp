@@ -103,12 +103,12 @@ void AppendTable(std::vector<std::uint8_t>& out, const BitmapFormat& format, con
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture) {
+BmpFileParts EncodeBmpParts(const Bitmap& picture) {
   if (picture.IsEmpty()) return {};
-  if (const auto* original = picture.RunLengthFile()) return *original;
+  if (const auto* original = picture.RunLengthFile()) return {*original, {}};
   const Layout layout = LayoutOf(picture);
   std::vector<std::uint8_t> out;
-  out.reserve(std::size_t{layout.OffBits()} + layout.pixelBytes);
+  out.reserve(std::size_t{layout.OffBits()});
   out.push_back('B');
   out.push_back('M');
   AppendU32(out, layout.OffBits() + layout.pixelBytes);
@@ -121,9 +121,13 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture) {
     AppendInfoHeader(out, picture, layout);
   }
   AppendTable(out, picture.Format(), layout);
-  const auto rows = picture.StoredRows();
-  out.insert(out.end(), rows.begin(), rows.end());
-  return out;
+  return {std::move(out), picture.StoredRows()};
+}
+
+std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture) {
+  BmpFileParts parts = EncodeBmpParts(picture);
+  parts.head.insert(parts.head.end(), parts.pixels.begin(), parts.pixels.end());
+  return std::move(parts.head);
 }
 
 }  // namespace velmira

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "picture/bitmap.h"
@@ -19,5 +20,15 @@ namespace velmira {
 //   conversion (pixel writes never change the table).
 // Throws EWriteError for a picture too large for the 32-bit size fields.
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture);
+
+// The same file in two parts, so a large picture's pixels can be written
+// from where they are held instead of being copied first: the bytes before
+// the pixel array (or the whole file), then the pixel array, which lives as
+// long as the picture's pixels do.
+struct BmpFileParts {
+  std::vector<std::uint8_t> head;
+  std::span<const std::uint8_t> pixels;
+};
+BmpFileParts EncodeBmpParts(const Bitmap& picture);
 
 }  // namespace velmira
