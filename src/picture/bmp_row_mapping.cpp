@@ -1,5 +1,7 @@
 #include "picture/bmp_row_mapping.h"
 
+#include "picture/byte_lookup.h"
+
 namespace velmira {
 namespace {
 
@@ -125,19 +127,9 @@ std::uint32_t RowMapper::MapChannels(std::uint32_t stored) const {
 
 void RowMapper::MapPrefix(std::uint8_t* row, int count) const {
   switch (kind_) {
-    case Kind::WholeBytes: {
-      const std::size_t step = static_cast<std::size_t>(codec_.BitsPerPixel() / 8);
-      const auto& red = tables_[0];
-      const auto& green = tables_[1];
-      const auto& blue = tables_[2];
-      std::uint8_t* p = row;
-      for (int x = 0; x < count; ++x, p += step) {
-        p[0] = blue[p[0]];
-        p[1] = green[p[1]];
-        p[2] = red[p[2]];
-      }
+    case Kind::WholeBytes:
+      MapChannelBytes(row, static_cast<std::size_t>(count), codec_.BitsPerPixel() / 8, tables_);
       return;
-    }
     case Kind::IndexTable:
     case Kind::WordTable:
       RewriteWithBits(codec_.BitsPerPixel(), row, count,

@@ -1,0 +1,35 @@
+#include "picture/byte_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace velmira {
+namespace {
+
+// Every length from none to several 64-byte blocks, so each block phase and
+// each length of the last, partial block is met, for 24- and 32-bit pixels.
+TEST(MapChannelBytes, EqualsOneLookupPerByteForEveryLength) {
+  std::mt19937 random(7);
+  std::array<std::array<std::uint8_t, 256>, 3> tables;
+  for (auto& table : tables)
+    for (auto& entry : table) entry = static_cast<std::uint8_t>(random());
+  for (int step : {3, 4}) {
+    for (std::size_t pixels = 0; pixels <= 200; ++pixels) {
+      std::vector<std::uint8_t> bytes(pixels * step + 5);
+      for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+      std::vector<std::uint8_t> expected = bytes;
+      for (std::size_t i = 0; i < pixels; ++i) {
+        expected[i * step + 0] = tables[2][expected[i * step + 0]];
+        expected[i * step + 1] = tables[1][expected[i * step + 1]];
+        expected[i * step + 2] = tables[0][expected[i * step + 2]];
+      }
+      MapChannelBytes(bytes.data(), pixels, step, tables);
+      ASSERT_EQ(bytes, expected) << step << " bytes a pixel, " << pixels << " pixels";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmira
