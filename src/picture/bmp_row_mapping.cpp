@@ -37,7 +37,18 @@ bool ColourFails(ColorWord colour, const ChannelFailures& failing) {
 // Calls f(x) for x in [0, count) with the stored value, storing what f returns.
 template <int Bits, class F>
 void RewriteEach(std::uint8_t* row, int count, F f) {
-  for (int x = 0; x < count; ++x) StoreStored(row, x, Bits, f(LoadStored(row, x, Bits)));
+  if constexpr (Bits == 8) {
+    for (int x = 0; x < count; ++x) row[x] = static_cast<std::uint8_t>(f(row[x]));
+  } else if constexpr (Bits == 16) {
+    for (int x = 0; x < count; ++x) {
+      std::uint8_t* p = row + 2 * x;
+      const std::uint32_t mapped = f(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8);
+      p[0] = static_cast<std::uint8_t>(mapped);
+      p[1] = static_cast<std::uint8_t>(mapped >> 8);
+    }
+  } else {
+    for (int x = 0; x < count; ++x) StoreStored(row, x, Bits, f(LoadStored(row, x, Bits)));
+  }
 }
 
 template <int Bits, class F>
@@ -89,26 +100,35 @@ int FirstWithBits(int bits, const std::uint8_t* row, int limit, F f) {
 RowMapper::RowMapper(const PixelCodec& codec, const ChannelTables& tables)
     : codec_(codec), tables_(tables) {
   const int bits = codec.BitsPerPixel();
-  if (codec.IsPaletted() || bits == 16) {
-    kind_ = codec.IsPaletted() ? Kind::IndexTable : Kind::WordTable;
+  if (codec.IsPaletted()) {
+    kind_ = Kind::IndexTable;
     valueTable_.resize(std::size_t{1} << bits);
     for (std::uint32_t v = 0; v < valueTable_.size(); ++v) {
       valueTable_[v] = codec.Encode(MapColour(codec.Decode(v), tables), v);
     }
-  } else if (codec.Channels().AreWholeBytes()) {
+    return;
+  }
+  if (codec.Channels().AreWholeBytes()) {
     kind_ = Kind::WholeBytes;
-  } else {
-    kind_ = Kind::ChannelWise;
-    if (HasSmallChannels(codec.Channels())) {
-      for (int c = 0; c < 3; ++c) {
-        const ChannelMask& mask = ChannelOf(codec.Channels(), c);
-        auto& table = channelTables_[static_cast<std::size_t>(c)];
-        table.resize(std::size_t{mask.Max()} + 1);
-        for (std::uint32_t q = 0; q <= mask.Max(); ++q) {
-          table[q] = mask.Place(mask.Narrow(tables[static_cast<std::size_t>(c)][mask.Widen(q)]));
-        }
+    return;
+  }
+  kind_ = Kind::ChannelWise;
+  if (HasSmallChannels(codec.Channels())) {
+    for (int c = 0; c < 3; ++c) {
+      const ChannelMask& mask = ChannelOf(codec.Channels(), c);
+      auto& table = channelTables_[static_cast<std::size_t>(c)];
+      table.resize(std::size_t{mask.Max()} + 1);
+      for (std::uint32_t q = 0; q <= mask.Max(); ++q) {
+        table[q] = mask.Place(mask.Narrow(tables[static_cast<std::size_t>(c)][mask.Widen(q)]));
       }
     }
+  }
+  if (bits == 16) {
+    // Every 16-bit word once, from the small per-channel tables: one lookup
+    // a pixel afterwards.
+    kind_ = Kind::WordTable;
+    valueTable_.resize(std::size_t{1} << 16);
+    for (std::uint32_t v = 0; v < valueTable_.size(); ++v) valueTable_[v] = MapChannels(v);
   }
 }
 
