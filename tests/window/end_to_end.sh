@@ -154,6 +154,16 @@ shot after-message
 read -r sx sy <<<"$(at 99 39)"
 expect_pixel after-message "$sx" "$sy" FF0000 "Shape1 after the failure"
 
+# The window goes on working: a valid green makes the filter yellow.
+click 95 99
+xdotool key ctrl+a
+xdotool type 255
+click 193 206
+sleep 1
+shot recaptured
+read -r sx sy <<<"$(at 99 39)"
+expect_pixel recaptured "$sx" "$sy" FFFF00 "Shape1 after a valid capture"
+
 # 5. Close: the program ends at once with exit code 0.
 click 153 901
 status=0

@@ -167,6 +167,13 @@ TEST_F(StartState, ModeChoiceShowsSRGBSelected) {
   EXPECT_EQ(form.RadioGroup1->ItemIndex(), 1);
 }
 
+TEST_F(StartState, FirstInTabOrderHasTheFocusOnceShown) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), form.Button2);
+}
+
 TEST_F(StartState, CaptureHasRunOnce) {
   EXPECT_EQ(filterSettings, (FilterSettings{255, 0, 0, 255, 0, 0, 50}));
 }
