@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "window/layout_font.h"
+#include "window/outer_size.h"
 #include "window/tform1.h"
 
 namespace velmira {
@@ -16,10 +17,11 @@ constexpr int kFieldHeight = 27;
 constexpr int kSwatchWidth = 90;
 constexpr int kSwatchHeight = 31;
 
-// Outer size 1573 x 991 less the frame a desktop typically draws (8 px at
-// each side, a 31 px caption bar): the window manager adds the frame.
-constexpr int kClientWidth = 1557;
-constexpr int kClientHeight = 952;
+// The window's outer size, frame included. Until the window manager's frame
+// is known, the client area takes the size it has inside a common frame
+// (8 px at each side, a 31 px caption bar).
+constexpr QSize kOuterSize(1573, 991);
+constexpr QSize kFirstClientSize(1557, 952);
 
 const char kCaption[] = "Velmira　BMP画像用　作 Velmira 開発者 2026年12月14日〜15日";
 
@@ -71,7 +73,8 @@ Swatch* TForm1::MakeSwatch(const char* name, int left, int top) {
 void TForm1::BuildControls() {
   setWindowTitle(QString::fromUtf8(kCaption));
   setFont(LayoutFont(kWindowFontPixels));
-  resize(kClientWidth, kClientHeight);
+  resize(kFirstClientSize);
+  KeepOuterSize(this, kOuterSize);
 
   scroller_ = new QScrollArea(this);
   scroller_->setObjectName(QStringLiteral("ScrollArea"));

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWindow>
 #include <vector>
 
 #include "qt_test_support.h"
@@ -165,6 +166,13 @@ TEST_F(StartState, ModeChoiceShowsSRGBSelected) {
   EXPECT_EQ(form.RadioGroup1->Item(0)->text(), QString::fromUtf8("実測ガンマ値使用"));
   EXPECT_EQ(form.RadioGroup1->Item(1)->text(), QString::fromUtf8("sRGBのガンマ値使用"));
   EXPECT_EQ(form.RadioGroup1->ItemIndex(), 1);
+}
+
+TEST_F(StartState, WindowOpensAtItsOuterSizeFrameIncluded) {
+  form.show();
+  QApplication::processEvents();
+  ASSERT_FALSE(form.windowHandle()->frameMargins().isNull());  // the platform draws a frame
+  EXPECT_EQ(form.frameGeometry().size(), QSize(1573, 991));
 }
 
 TEST_F(StartState, FirstInTabOrderHasTheFocusOnceShown) {
