@@ -11,11 +11,16 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// Below this, the C library keeps freed buffers and hands them out again
+// without new pages (its mapping threshold adapts up to 32 MiB); above it,
+// every buffer is a fresh mapping, best made of huge pages.
+constexpr std::size_t kFreshMappingSize = std::size_t{32} << 20;
+
 }  // namespace
 
 void* AllocatePixelBuffer(std::size_t bytes) {
   void* buffer = nullptr;
-  if (bytes >= kHugePage) {
+  if (bytes >= kFreshMappingSize) {
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     buffer = std::aligned_alloc(kHugePage, rounded);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
