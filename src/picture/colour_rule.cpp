@@ -1,6 +1,6 @@
 #include "picture/colour_rule.h"
 
-#include <exception>
+#include <array>
 
 #include "colour/failure.h"
 #include "colour/srgb_model.h"
@@ -22,34 +22,35 @@ ChannelOutcomes AllFailed() {
   return {{}, {true, true, true}};
 }
 
-}  // namespace
+using SRGBMix = std::int32_t (*)(double filterLinear, std::int32_t tt, double linear);
+using SRGBColour = Channels (*)(const FilterSettings&, const Channels&);
 
-ColourRule SRGBMultiplyRule(const FilterSettings& settings) {
-  const std::array<double, 3> filter = {ChannelToLinear(settings.rr), ChannelToLinear(settings.gg),
-                                        ChannelToLinear(settings.bb)};
+// Both sRGB rules: the filter's three linear values worked out once, and the
+// colour's linear value shared by the three channels of each table entry.
+ColourRule SRGBRule(const FilterSettings& settings, const Channels& filter, SRGBMix mix,
+                    SRGBColour colour) {
+  const std::array<double, 3> filterLinear = {
+      ChannelToLinear(filter.red), ChannelToLinear(filter.green), ChannelToLinear(filter.blue)};
   const std::int32_t tt = settings.tt;
-  return {[filter, tt](std::int32_t v) {
-            ChannelOutcomes outcomes;
-            const double linear = ChannelToLinear(v);  // shared by the three channels
-            for (int c = 0; c < 3; ++c)
-              Record(outcomes, c, [&] { return SRGBMultiplyLinear(filter[c], tt, linear); });
-            return outcomes;
-          },
-          [settings](const Channels& pixel) { return SRGBMultiply(settings, pixel); }};
-}
-
-ColourRule SRGBAddRule(const FilterSettings& settings) {
-  const std::array<double, 3> light = {ChannelToLinear(settings.rra), ChannelToLinear(settings.gga),
-                                       ChannelToLinear(settings.bba)};
-  const std::int32_t tt = settings.tt;
-  return {[light, tt](std::int32_t v) {
+  return {[filterLinear, tt, mix](std::int32_t v) {
             ChannelOutcomes outcomes;
             const double linear = ChannelToLinear(v);
             for (int c = 0; c < 3; ++c)
-              Record(outcomes, c, [&] { return SRGBAddLinear(light[c], tt, linear); });
+              Record(outcomes, c, [&] { return mix(filterLinear[c], tt, linear); });
             return outcomes;
           },
-          [settings](const Channels& pixel) { return SRGBAdd(settings, pixel); }};
+          [settings, colour](const Channels& pixel) { return colour(settings, pixel); }};
+}
+
+}  // namespace
+
+ColourRule SRGBMultiplyRule(const FilterSettings& settings) {
+  return SRGBRule(settings, {settings.rr, settings.gg, settings.bb}, &SRGBMultiplyLinear,
+                  &SRGBMultiply);
+}
+
+ColourRule SRGBAddRule(const FilterSettings& settings) {
+  return SRGBRule(settings, {settings.rra, settings.gga, settings.bba}, &SRGBAddLinear, &SRGBAdd);
 }
 
 ColourRule MeasuredMultiplyRule(const DisplayModel& model, std::int32_t tt,
