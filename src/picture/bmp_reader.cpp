@@ -9,25 +9,19 @@
 
 #include "picture/bmp_bytes.h"
 #include "picture/bmp_failures.h"
+#include "picture/bmp_format.h"
 #include "picture/bmp_run_length.h"
 
 namespace velmira {
 namespace {
 
-constexpr std::uint64_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
+using namespace bmp;
+
 // Shorter headers (the 16- to 39-byte forms of OS/2 2.x files) are read as
 // far as they go, the missing fields counted as 0.
 constexpr std::uint32_t kShortestInfoHeader = 16;
 // From this size on the masks are part of the header, at offset 40.
 constexpr std::uint32_t kHeaderWithMasks = 52;
-constexpr std::uint64_t kMaskBytes = 12;
-constexpr std::size_t kLargestTable = 256;
-
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitFields = 3;
 
 struct PictureHeader {
   std::uint32_t size = 0;
@@ -63,7 +57,7 @@ PictureHeader ReadCoreHeader(std::span<const std::uint8_t> bytes) {
 }
 
 PictureHeader ReadInfoHeader(std::span<const std::uint8_t> bytes, std::uint32_t size) {
-  RequireBytes(bytes, kFileHeaderSize + size);
+  RequireBytes(bytes, std::uint64_t{kFileHeaderSize} + size);
   // Only the first 52 bytes hold fields this reader uses; a shorter header
   // leaves the rest 0.
   std::array<std::uint8_t, kHeaderWithMasks> fields{};
@@ -183,7 +177,7 @@ Bitmap ReadBmp(std::span<const std::uint8_t> bytes, std::int64_t largestPixelDat
   format.coding = CodingOf(header);
   CheckSize(header, largestPixelData);
 
-  std::uint64_t position = kFileHeaderSize + header.size;
+  std::uint64_t position = std::uint64_t{kFileHeaderSize} + header.size;
   BitMasks masks = header.masks;
   if (header.MasksFollow()) {
     RequireBytes(bytes, position + kMaskBytes);

@@ -5,17 +5,12 @@
 
 #include "picture/bmp_bytes.h"
 #include "picture/bmp_failures.h"
+#include "picture/bmp_format.h"
 
 namespace velmira {
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kMaskBytes = 12;
-constexpr std::size_t kLargestTable = 256;
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kBitFields = 3;
+using namespace bmp;
 
 // The core header holds 16-bit sizes, bottom-up only, and no compression.
 bool WritesCoreHeader(const Bitmap& picture) {
