@@ -59,40 +59,34 @@ int FirstWhere(const std::uint8_t* row, int limit, F f) {
   return -1;
 }
 
-template <class F>
-void RewriteWithBits(int bits, std::uint8_t* row, int count, F f) {
+// Runs body.operator()<Bits>() for the picture's bits per pixel, so the
+// per-pixel loops are compiled for each depth.
+template <class Body>
+decltype(auto) WithBits(int bits, Body body) {
   switch (bits) {
     case 1:
-      return RewriteEach<1>(row, count, f);
+      return body.template operator()<1>();
     case 4:
-      return RewriteEach<4>(row, count, f);
+      return body.template operator()<4>();
     case 8:
-      return RewriteEach<8>(row, count, f);
+      return body.template operator()<8>();
     case 16:
-      return RewriteEach<16>(row, count, f);
+      return body.template operator()<16>();
     case 24:
-      return RewriteEach<24>(row, count, f);
+      return body.template operator()<24>();
     default:
-      return RewriteEach<32>(row, count, f);
+      return body.template operator()<32>();
   }
 }
 
 template <class F>
+void RewriteWithBits(int bits, std::uint8_t* row, int count, F f) {
+  WithBits(bits, [&]<int Bits>() { RewriteEach<Bits>(row, count, f); });
+}
+
+template <class F>
 int FirstWithBits(int bits, const std::uint8_t* row, int limit, F f) {
-  switch (bits) {
-    case 1:
-      return FirstWhere<1>(row, limit, f);
-    case 4:
-      return FirstWhere<4>(row, limit, f);
-    case 8:
-      return FirstWhere<8>(row, limit, f);
-    case 16:
-      return FirstWhere<16>(row, limit, f);
-    case 24:
-      return FirstWhere<24>(row, limit, f);
-    default:
-      return FirstWhere<32>(row, limit, f);
-  }
+  return WithBits(bits, [&]<int Bits>() { return FirstWhere<Bits>(row, limit, f); });
 }
 
 }  // namespace
