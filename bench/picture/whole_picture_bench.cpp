@@ -112,12 +112,6 @@ void BM_Sixteen(benchmark::State& state) {
 }
 BENCHMARK(BM_Sixteen)->ArgName("command")->DenseRange(0, 3);
 
-}  // namespace
-}  // namespace velmira
-
-namespace velmira {
-namespace {
-
 // The channel tables alone, on one thread: 768 exact evaluations.
 void BM_TablesOnly(benchmark::State& state) {
   const ColourRule rule = SRGBMultiplyRule(kSettings);
