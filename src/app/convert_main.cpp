@@ -26,11 +26,12 @@ int main(int argc, char** argv) {
     std::cout << "velmira-convert " VELMIRA_VERSION "\n";
     return 0;
   }
-  EstablishArithmeticSettings();
   try {
+    EstablishArithmeticSettings();
     RunConvert(options, std::cout);
-  } catch (const Failure& e) {
-    std::cerr << "velmira-convert: " << DisplayMessage(e.message()) << "\n";
+  } catch (...) {
+    // The one place where anything thrown, of any kind, becomes the message.
+    std::cerr << "velmira-convert: " << DisplayMessage(CurrentFailureMessage()) << "\n";
     return 1;
   }
   return 0;

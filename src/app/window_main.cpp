@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <memory>
 
-#include "colour/checked_arithmetic.h"
 #include "window/display_guard.h"
 #include "window/japanese_qt_texts.h"
 #include "window/tform1.h"
@@ -23,7 +22,6 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("velmira"));
   QApplication::setWindowIcon(velmira::WindowIcon());
   velmira::InstallJapaneseQtTexts(*application);
-  velmira::EstablishArithmeticSettings();
 
   velmira::TForm1 form;
   form.show();

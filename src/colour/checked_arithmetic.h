@@ -14,8 +14,9 @@ namespace velmira {
 // silent.
 
 // Full 64-bit precision, round to nearest (ties to even), faults masked so
-// they can be tested step by step, and the flags cleared. Called at start,
-// at the start of every command and after every failure.
+// they can be tested step by step, and the flags cleared. Each thread has its
+// own x87 state: called at the start of every command (the window's and the
+// command line's) and of every thread that computes.
 void EstablishArithmeticSettings();
 
 Extended Add(Extended a, Extended b);       // a + b

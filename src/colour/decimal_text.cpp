@@ -4,6 +4,7 @@
 #include <string>
 
 #include "colour/checked_arithmetic.h"
+#include "colour/colour_messages.h"
 #include "colour/failure.h"
 
 namespace velmira {
@@ -30,7 +31,7 @@ struct DecimalForm {
 };
 
 [[noreturn]] void Reject(std::string_view text) {
-  throw EConvertError("'" + std::string(text) + "' は浮動小数点数ではありません");
+  throw EConvertError(colour_messages::WithText(colour_messages::kNotANumber, text));
 }
 
 bool IsDigit(char c) {

@@ -1,6 +1,8 @@
 #include "colour/failure.h"
 
 #include <cstddef>
+#include <exception>
+#include <new>
 
 namespace velmira {
 namespace {
@@ -29,6 +31,20 @@ char32_t LastCodePoint(std::string_view text) {
 }
 
 }  // namespace
+
+std::string CurrentFailureMessage() {
+  try {
+    throw;
+  } catch (const Failure& failure) {
+    return std::string(failure.message());
+  } catch (const std::bad_alloc&) {
+    return std::string(colour_messages::kOutOfMemory);
+  } catch (const std::exception& other) {
+    return other.what();
+  } catch (...) {
+    return std::string(colour_messages::kUnknownFailure);
+  }
+}
 
 std::string DisplayMessage(std::string_view message) {
   std::string shown(message);

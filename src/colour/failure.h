@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "colour/colour_messages.h"
+
 namespace velmira {
 
 // Every failure of the tool is one of these kinds. The message is UTF-8 and is
@@ -28,22 +30,28 @@ class EMathError : public Failure {
 
 class EInvalidOp : public EMathError {
  public:
-  EInvalidOp() : EMathError("不正な浮動小数点数演算命令") {}
+  EInvalidOp() : EMathError(std::string(colour_messages::kInvalidOp)) {}
 };
 
 class EZeroDivide : public EMathError {
  public:
-  EZeroDivide() : EMathError("0 による浮動小数点数除算") {}
+  EZeroDivide() : EMathError(std::string(colour_messages::kZeroDivide)) {}
 };
 
 class EOverflow : public EMathError {
  public:
-  EOverflow() : EMathError("浮動小数点数のオーバーフロー") {}
+  EOverflow() : EMathError(std::string(colour_messages::kOverflow)) {}
 };
 
 // The text shown for a failure: a "." is appended when the message is not
 // empty and its last character's code is above that of ".", so a message
 // ending in kana or kanji gets one and one ending in a blank does not.
 std::string DisplayMessage(std::string_view message);
+
+// The message of the exception being handled, whatever its kind: a Failure's
+// own, the out-of-memory message for std::bad_alloc, what() for any other
+// standard exception. Call it only inside a catch block: it is the one place
+// where each program turns anything thrown into what the user is told.
+std::string CurrentFailureMessage();
 
 }  // namespace velmira

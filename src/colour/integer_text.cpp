@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "colour/colour_messages.h"
 #include "colour/failure.h"
 
 namespace velmira {
 namespace {
 
 [[noreturn]] void Reject(std::string_view text) {
-  throw EConvertError("''" + std::string(text) + "'' は整数ではありません");
+  throw EConvertError(colour_messages::WithText(colour_messages::kNotAnInteger, text));
 }
 
 int HexDigitValue(char c) {

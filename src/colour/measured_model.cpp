@@ -5,14 +5,10 @@
 #include "colour/channel_rounding.h"
 #include "colour/checked_arithmetic.h"
 #include "colour/power.h"
+#include "colour/transparency.h"
 
 namespace velmira {
 namespace {
-
-// 100 - tt formed exactly in 64 bits (tt may be any 32-bit value).
-Extended Opacity(std::int32_t tt) {
-  return static_cast<Extended>(100 - static_cast<std::int64_t>(tt));
-}
 
 // The two parameters of one channel's curve.
 struct ChannelCurve {

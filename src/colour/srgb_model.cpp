@@ -4,16 +4,9 @@
 #include "colour/checked_arithmetic.h"
 #include "colour/power.h"
 #include "colour/srgb_constants.h"
+#include "colour/transparency.h"
 
 namespace velmira {
-namespace {
-
-// 100 - tt as an exact integer (tt may be any 32-bit value).
-Extended Opacity(std::int32_t tt) {
-  return static_cast<Extended>(100 - static_cast<std::int64_t>(tt));
-}
-
-}  // namespace
 
 double ChannelToLinear(std::int32_t v) {
   const Extended value = v;

@@ -1,6 +1,5 @@
 #include "window/tform1.h"
 
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -67,15 +66,12 @@ void TForm1::ConnectHandlers() {
 void TForm1::RunCommand(void (TForm1::*handler)()) {
   std::optional<std::string> failed;
   try {
+    EstablishArithmeticSettings();
     (this->*handler)();
-  } catch (const Failure& failure) {
-    EstablishArithmeticSettings();
-    failed = std::string(failure.message());
-  } catch (const std::exception& failure) {
-    // Not one of the tool's own failures (memory running out on a huge
-    // picture, say): reported the same way rather than ending the program.
-    EstablishArithmeticSettings();
-    failed = failure.what();
+  } catch (...) {
+    // Every kind of failure, memory running out on a huge picture among them,
+    // is reported here rather than ending the program.
+    failed = CurrentFailureMessage();
   }
   ShowDisplayedPicture();
   if (failed) ShowFailureMessage(this, *failed);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "../picture/bmp_file_builder.h"
 #include "colour/srgb_model.h"
 #include "picture/bmp_file.h"
 
@@ -50,8 +51,9 @@ class ConvertToolTest : public ::testing::Test {
   }
   ~ConvertToolTest() override { fs::remove_all(folder); }
 
-  ToolRun Convert(const std::vector<std::string>& arguments) {
-    std::string command = Quote(VELMIRA_CONVERT_TOOL);
+  // `limits` is shell text run first, in the same shell (a ulimit, say).
+  ToolRun Convert(const std::vector<std::string>& arguments, const std::string& limits = "") {
+    std::string command = limits + Quote(VELMIRA_CONVERT_TOOL);
     for (const std::string& a : arguments) command.append(" ").append(Quote(a));
     command.append(" >").append(Quote((folder / "stdout").string()));
     command.append(" 2>").append(Quote((folder / "stderr").string()));
@@ -167,6 +169,28 @@ TEST_F(ConvertToolTest, OutputIsUntouchedOnFailure) {
   }
   EXPECT_EQ(Convert({(folder / "fake.bmp").string(), output.string()}).err,
             "velmira-convert: ビットマップ画像が無効です.\n");
+}
+
+TEST_F(ConvertToolTest, RunningOutOfMemoryIsReportedLikeAnyFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  // 78 bytes that claim an 8-bit picture of 32768 x 32768: a 1 GiB pixel
+  // array, within the reader's limit but beyond the address space allowed.
+  const std::vector<std::uint8_t> claim =
+      test::MakeBmp({.width = 32768, .height = 32768, .bitsPerPixel = 8, .clrUsed = 6},
+                    std::vector<std::uint8_t>(24), {});
+  ASSERT_EQ(claim.size(), 78u);
+  const fs::path input = folder / "claim.bmp";
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(claim.data()),
+             static_cast<std::streamsize>(claim.size()));
+  const fs::path output = folder / "out.bmp";
+  std::ofstream(output) << "precious";
+  const ToolRun run = Convert({input.string(), output.string()}, "ulimit -v 1500000; ");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "velmira-convert: メモリが不足しています.\n");
+  EXPECT_EQ(ReadAll(output), "precious");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 namespace velmira {
 namespace {
 
@@ -29,6 +32,20 @@ TEST(Failure, KindsCarryTheirMessages) {
   EXPECT_EQ(EZeroDivide().message(), "0 による浮動小数点数除算");
   EXPECT_EQ(EOverflow().message(), "浮動小数点数のオーバーフロー");
   EXPECT_EQ(EConvertError("x").message(), "x");
+}
+
+TEST(CurrentFailureMessage, GivesEveryKindOfExceptionAMessage) {
+  const auto messageOf = [](auto thrown) {
+    try {
+      throw thrown;
+    } catch (...) {
+      return CurrentFailureMessage();
+    }
+  };
+  EXPECT_EQ(messageOf(EOverflow()), "浮動小数点数のオーバーフロー");
+  EXPECT_EQ(messageOf(std::bad_alloc()), "メモリが不足しています");
+  EXPECT_EQ(messageOf(std::runtime_error("disk on fire")), "disk on fire");
+  EXPECT_EQ(messageOf(42), "予期しないエラーが起きました");
 }
 
 }  // namespace
