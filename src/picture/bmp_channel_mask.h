@@ -15,7 +15,6 @@ class ChannelMask {
 
   std::uint32_t Mask() const { return mask_; }
   std::uint32_t Max() const { return max_; }
-  int Shift() const { return shift_; }
 
   // The channel's bits of a stored value, right-aligned.
   std::uint32_t Extract(std::uint32_t stored) const { return (stored & mask_) >> shift_; }

@@ -100,12 +100,26 @@ bool HasVbmi() {
 
 }  // namespace
 
-void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
-                     const Tables& tables) {
+bool ProcessorCanDo(ByteLookupWay way) {
 #if defined(__x86_64__)
-  if (HasVbmi()) return MapVbmi(bytes, pixels, bytesPerPixel, tables);
+  if (way == ByteLookupWay::Vbmi) return HasVbmi();
+#endif
+  return way == ByteLookupWay::Scalar;
+}
+
+void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
+                     const Tables& tables, ByteLookupWay way) {
+#if defined(__x86_64__)
+  if (way == ByteLookupWay::Vbmi) return MapVbmi(bytes, pixels, bytesPerPixel, tables);
 #endif
   MapScalar(bytes, pixels, bytesPerPixel, tables);
+}
+
+void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
+                     const Tables& tables) {
+  MapChannelBytes(
+      bytes, pixels, bytesPerPixel, tables,
+      ProcessorCanDo(ByteLookupWay::Vbmi) ? ByteLookupWay::Vbmi : ByteLookupWay::Scalar);
 }
 
 }  // namespace velmira

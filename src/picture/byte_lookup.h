@@ -14,4 +14,12 @@ namespace velmira {
 void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
                      const std::array<std::array<std::uint8_t, 256>, 3>& tables);
 
+// The two ways of doing it, each with the same result: byte by byte, and
+// with AVX-512 VBMI byte permutes (64 bytes at a time).
+enum class ByteLookupWay { Scalar, Vbmi };
+bool ProcessorCanDo(ByteLookupWay way);
+// Maps the bytes the given way; the processor must be able to do it.
+void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
+                     const std::array<std::array<std::uint8_t, 256>, 3>& tables, ByteLookupWay way);
+
 }  // namespace velmira

@@ -8,9 +8,13 @@
 namespace velmira {
 namespace {
 
+class MapChannelBytesWay : public ::testing::TestWithParam<ByteLookupWay> {};
+
 // Every length from none to several 64-byte blocks, so each block phase and
-// each length of the last, partial block is met, for 24- and 32-bit pixels.
-TEST(MapChannelBytes, EqualsOneLookupPerByteForEveryLength) {
+// each length of the last, partial block is met, for 24- and 32-bit pixels;
+// each way of mapping the processor can do.
+TEST_P(MapChannelBytesWay, EqualsOneLookupPerByteForEveryLength) {
+  if (!ProcessorCanDo(GetParam())) GTEST_SKIP() << "this processor cannot map bytes this way";
   std::mt19937 random(7);
   std::array<std::array<std::uint8_t, 256>, 3> tables;
   for (auto& table : tables)
@@ -25,11 +29,17 @@ TEST(MapChannelBytes, EqualsOneLookupPerByteForEveryLength) {
         expected[i * step + 1] = tables[1][expected[i * step + 1]];
         expected[i * step + 2] = tables[0][expected[i * step + 2]];
       }
-      MapChannelBytes(bytes.data(), pixels, step, tables);
+      MapChannelBytes(bytes.data(), pixels, step, tables, GetParam());
       ASSERT_EQ(bytes, expected) << step << " bytes a pixel, " << pixels << " pixels";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachWay, MapChannelBytesWay,
+                         ::testing::Values(ByteLookupWay::Scalar, ByteLookupWay::Vbmi),
+                         [](const auto& info) {
+                           return info.param == ByteLookupWay::Scalar ? "Scalar" : "Vbmi";
+                         });
 
 }  // namespace
 }  // namespace velmira
