@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace velmira::colour_messages {
@@ -16,13 +15,5 @@ inline constexpr std::string_view kOverflow = "浮動小数点数のオーバー
 inline constexpr std::string_view kOutOfMemory = "メモリが不足しています";
 // Anything thrown that carries no text of its own.
 inline constexpr std::string_view kUnknownFailure = "予期しないエラーが起きました";
-
-// The pattern with its one "%s" replaced by the text.
-inline std::string WithText(std::string_view pattern, std::string_view text) {
-  std::string message(pattern);
-  const std::size_t at = message.find("%s");
-  if (at != std::string::npos) message.replace(at, 2, text);
-  return message;
-}
 
 }  // namespace velmira::colour_messages

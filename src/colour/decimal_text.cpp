@@ -31,7 +31,7 @@ struct DecimalForm {
 };
 
 [[noreturn]] void Reject(std::string_view text) {
-  throw EConvertError(colour_messages::WithText(colour_messages::kNotANumber, text));
+  throw EConvertError(FillIn(colour_messages::kNotANumber, {text}));
 }
 
 bool IsDigit(char c) {

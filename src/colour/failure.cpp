@@ -32,6 +32,18 @@ char32_t LastCodePoint(std::string_view text) {
 
 }  // namespace
 
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> texts) {
+  std::string message;
+  const std::string_view* next = texts.begin();
+  std::size_t at = 0;
+  for (std::size_t mark = pattern.find("%s"); mark != std::string_view::npos && next != texts.end();
+       mark = pattern.find("%s", at)) {
+    message.append(pattern.substr(at, mark - at)).append(*next++);
+    at = mark + 2;
+  }
+  return message.append(pattern.substr(at));
+}
+
 std::string CurrentFailureMessage() {
   try {
     throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ class EOverflow : public EMathError {
 // empty and its last character's code is above that of ".", so a message
 // ending in kana or kanji gets one and one ending in a blank does not.
 std::string DisplayMessage(std::string_view message);
+
+// A message pattern with each "%s" replaced, in order, by the next text;
+// inserted texts are taken as they stand, even where they hold "%s".
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> texts);
 
 // The message of the exception being handled, whatever its kind: a Failure's
 // own, the out-of-memory message for std::bad_alloc, what() for any other

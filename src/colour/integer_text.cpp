@@ -9,7 +9,7 @@ namespace velmira {
 namespace {
 
 [[noreturn]] void Reject(std::string_view text) {
-  throw EConvertError(colour_messages::WithText(colour_messages::kNotAnInteger, text));
+  throw EConvertError(FillIn(colour_messages::kNotAnInteger, {text}));
 }
 
 int HexDigitValue(char c) {

@@ -55,7 +55,7 @@ bool IsValidFormat(const BitmapFormat& format) {
       return (bits == 16 || bits == 32) && IsContiguousMask(format.masks.red) &&
              IsContiguousMask(format.masks.green) && IsContiguousMask(format.masks.blue);
     case PixelCoding::RunLength:
-      return bits == 4 || bits == 8;
+      return bits == 24;  // held decoded
   }
   return false;
 }

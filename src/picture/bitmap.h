@@ -12,7 +12,8 @@
 
 namespace velmira {
 
-// How the pixels of a picture were stored in its file.
+// How the pixels of a picture were stored in its file. Run-length pictures
+// are held decoded at 24 bits per pixel, so that pixel writes are exact.
 enum class PixelCoding { Uncompressed, BitFields, RunLength };
 
 struct BitMasks {
@@ -24,10 +25,10 @@ struct BitMasks {
 
 // Everything a picture keeps from its file besides its size and pixels.
 struct BitmapFormat {
-  int bitsPerPixel = 24;  // 1, 4, 8, 16, 24 or 32
+  int bitsPerPixel = 24;  // 1, 4, 8, 16, 24 or 32 as held (24 for run-length)
   PixelCoding coding = PixelCoding::Uncompressed;
   BitMasks masks;                      // bit-field pictures only
-  std::vector<ColorWord> colourTable;  // at most 256 entries
+  std::vector<ColorWord> colourTable;  // at most 256 entries; run-length: the file's
   bool topDown = false;                // rows held top row first
   bool coreHeader = false;             // came with the 12-byte header
   std::int32_t xPelsPerMeter = 0;

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "picture/bmp_bytes.h"
-#include "picture/bmp_failures.h"
 #include "picture/bmp_format.h"
+#include "picture/picture_failures.h"
 
 namespace velmira {
 namespace {
@@ -45,8 +45,12 @@ Layout LayoutOf(const Bitmap& picture) {
   layout.core = WritesCoreHeader(picture);
   layout.headerSize = layout.core ? kCoreHeaderSize : kInfoHeaderSize;
   layout.maskBytes = format.coding == PixelCoding::BitFields ? kMaskBytes : 0;
+  // A run-length picture's table indexed its file's pixels, not the 24-bit
+  // ones it is written with.
   layout.tableEntries =
-      static_cast<std::uint32_t>(std::min(format.colourTable.size(), kLargestTable));
+      format.coding == PixelCoding::RunLength
+          ? 0
+          : static_cast<std::uint32_t>(std::min(format.colourTable.size(), kLargestTable));
   layout.entrySize = layout.core ? 3 : 4;
   const std::uint64_t pixels = picture.StoredRows().size();
   if (pixels > std::numeric_limits<std::uint32_t>::max() - std::uint64_t{layout.OffBits()}) {

@@ -12,8 +12,8 @@ namespace velmira {
 // original file for a run-length picture no pixel was written to; otherwise
 // a 40-byte info header (12-byte core header for a picture read from a core
 // file), masks, table and the rows as held. Choices where files differ:
-// - a run-length picture that was written to is stored uncompressed at its
-//   own depth (8 or 4 bits) with its own table, so it keeps its colours;
+// - a run-length picture that was written to is stored uncompressed at 24
+//   bits with no table, so every converted colour is kept exactly;
 // - a top-down picture stays top-down (negative height);
 // - the resolution is the one read, also after pixels were written;
 // - a paletted picture writes the entries its file had, also after a

@@ -10,8 +10,8 @@ namespace velmira {
 // Where large pixel buffers come from. Touching a fresh buffer page by page
 // costs far more than copying it (a large photograph is tens of thousands of
 // pages), so the largest buffers, which are always fresh mappings, are
-// aligned for, and advised to use, huge pages. Elements are left uninitialised on resize: pixel rows are
-// always written before they are read.
+// aligned for, and advised to use, huge pages. Elements are left uninitialised on resize: pixel
+// rows are always written before they are read.
 void* AllocatePixelBuffer(std::size_t bytes);
 void FreePixelBuffer(void* buffer) noexcept;
 

@@ -160,6 +160,7 @@ TEST_F(ConvertToolTest, OutputIsUntouchedOnFailure) {
       {"--filter", "bad", "0", "0", input.string(), output.string()},
       {(folder / "missing.bmp").string(), output.string()},
       {(folder / "fake.bmp").string(), output.string()},
+      {"/dev/zero", output.string()},  // refused at its first bytes, not read on
   };
   for (const auto& arguments : failing) {
     const ToolRun run = Convert(arguments);
@@ -169,6 +170,15 @@ TEST_F(ConvertToolTest, OutputIsUntouchedOnFailure) {
   }
   EXPECT_EQ(Convert({(folder / "fake.bmp").string(), output.string()}).err,
             "velmira-convert: ビットマップ画像が無効です.\n");
+}
+
+// Names are bytes from the command line to the system.
+TEST_F(ConvertToolTest, OutputNameThatIsNotUtf8IsUsedExactly) {
+  const fs::path input = WritePicture("in.bmp");
+  const std::string name = (folder / "a\xff.bmp").string();
+  ASSERT_EQ(Convert({input.string(), name}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(name));
+  EXPECT_FALSE(fs::exists(folder / "a\xef\xbf\xbd.bmp"));
 }
 
 TEST_F(ConvertToolTest, RunningOutOfMemoryIsReportedLikeAnyFailure) {

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "colour/failure.h"
-#include "picture/bmp_failures.h"
 #include "picture/bmp_file.h"
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
+#include "picture/picture_failures.h"
+#include "picture/whole_picture_conversion.h"
 #include "pixel_checksum.h"
 #include "same_pixels.h"
 
@@ -141,6 +142,28 @@ TEST(BmpCorpus, RunLengthFilesAreWrittenBackByteForByte) {
     std::ifstream in(Path(file), std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(EncodeBmp(LoadBmpFile(Path(file))), bytes);
+  }
+}
+
+// Converted pixels of a run-length picture keep their exact colours, as
+// those of a 24-bit picture do, and are saved that way.
+TEST(BmpCorpus, RunLengthPicturesConvertExactly) {
+  const ColourRule rule = SRGBMultiplyRule({255, 0, 0, 255, 0, 0, 50});
+  for (const char* file : {"bmpsuite/g/pal8rle.bmp", "bmpsuite/g/pal4rle.bmp"}) {
+    SCOPED_TRACE(file);
+    const Bitmap original = LoadBmpFile(Path(file));
+    Bitmap converted = original;
+    std::int64_t count = 0;
+    ConvertWholePicture(converted, rule, count);
+    const Bitmap saved = ReadBmp(EncodeBmp(converted));
+    EXPECT_EQ(saved.Format().bitsPerPixel, 24);
+    for (int x = 0; x < original.Width(); ++x) {
+      for (int y = 0; y < original.Height(); ++y) {
+        const ColorWord exact = PackColor(rule.colour(SplitColor(original.Pixel(x, y))));
+        ASSERT_EQ(converted.Pixel(x, y), exact) << x << "," << y;
+        ASSERT_EQ(saved.Pixel(x, y), exact) << x << "," << y;
+      }
+    }
   }
 }
 

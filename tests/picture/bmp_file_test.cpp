@@ -1,7 +1,10 @@
 #include "picture/bmp_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "picture/bmp_failures.h"
+#include "bmp_file_builder.h"
 #include "picture/bmp_writer.h"
+#include "picture/picture_failures.h"
 #include "same_pixels.h"
 
 namespace velmira {
@@ -217,17 +221,134 @@ TEST_F(BmpFile, SavingThroughALinkReplacesTheTargetAndKeepsTheLinkAndMode) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST_F(BmpFile, FolderWithoutWriteAccessIsWrittenInPlace) {
+// Makes a folder refuse new files while its files stay writable: by its mode
+// for an ordinary user, by the immutable attribute for root (whom modes do
+// not stop). Locked() is false where neither is possible.
+class LockedFolder {
+ public:
+  explicit LockedFolder(const fs::path& folder) : folder_(folder) {
+    if (::geteuid() != 0) {
+      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+      locked_ = true;
+      return;
+    }
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      locked_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~LockedFolder() {
+    if (::geteuid() != 0) {
+      fs::permissions(folder_, fs::perms::owner_all);
+      return;
+    }
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  bool Locked() const { return locked_; }
+
+ private:
+  fs::path folder_;
+  bool locked_ = false;
+};
+
+TEST_F(BmpFile, FolderThatTakesNoNewFileIsWrittenInPlace) {
   const fs::path locked = folder_ / "locked";
   fs::create_directory(locked);
   const fs::path path = locked / "photo.bmp";
-  WriteBytes(path, {1});
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  WriteBytes(path, EncodeBmp(Sample(30, 30)));  // longer than what replaces it
   const Bitmap picture = Sample(4, 4);
-  SaveBmpFile(picture, path.string());
-  fs::permissions(locked, fs::perms::owner_all);
+  {
+    const LockedFolder lock(locked);
+    if (!lock.Locked()) GTEST_SKIP() << "the folder cannot be locked here";
+    SaveBmpFile(picture, path.string());
+  }
   EXPECT_EQ(ReadBytes(path), EncodeBmp(picture));
   EXPECT_EQ(Entries(locked), std::vector<std::string>{"photo.bmp"});
+}
+
+// Written in place, a save that the disk has no room for fails before the
+// first old byte is overwritten.
+TEST_F(BmpFile, InPlaceSaveWithoutRoomLeavesTheOldFileWhole) {
+  const fs::path locked = folder_ / "locked";
+  fs::create_directory(locked);
+  const fs::path path = locked / "photo.bmp";
+  const std::vector<std::uint8_t> old = EncodeBmp(Sample(200, 150));
+  WriteBytes(path, old);
+  const LockedFolder lock(locked);
+  if (!lock.Locked()) GTEST_SKIP() << "the folder cannot be locked here";
+  {
+    const FileSizeLimit limit(old.size() + 4096);
+    try {
+      SaveBmpFile(Sample(500, 400), path.string());
+      ADD_FAILURE() << "saved";
+    } catch (const EFCreateError& failure) {
+      EXPECT_EQ(failure.message(),
+                "ファイル \"" + path.string() + "\" を作成できません。File too large");
+    }
+  }
+  EXPECT_EQ(ReadBytes(path), old);
+}
+
+TEST_F(BmpFile, OverLongNameGivesTheCreateFailureWithTheSystemsReason) {
+  const fs::path path = folder_ / std::string(256, 'x');
+  try {
+    SaveBmpFile(Sample(2, 2), path.string());
+    ADD_FAILURE() << "saved";
+  } catch (const EFCreateError& failure) {
+    EXPECT_EQ(failure.message(),
+              "ファイル \"" + path.string() + "\" を作成できません。File name too long");
+  }
+  // A name of the longest length the folder takes is saved as any other.
+  const fs::path longest = folder_ / std::string(255, 'y');
+  SaveBmpFile(Sample(2, 2), longest.string());
+  EXPECT_EQ(Entries(folder_), std::vector<std::string>{std::string(255, 'y')});
+}
+
+// File names are bytes: one that is not UTF-8 is used exactly as given.
+TEST_F(BmpFile, NameThatIsNotUtf8IsKeptByteForByte) {
+  const std::string name = "a\xff\xfe.bmp";
+  const Bitmap picture = Sample(3, 2);
+  SaveBmpFile(picture, (folder_ / name).string());
+  EXPECT_EQ(Entries(folder_), std::vector<std::string>{name});
+  EXPECT_TRUE(test::SamePixels(LoadBmpFile((folder_ / name).string()), picture));
+}
+
+// Only the bytes the picture needs are read: what follows it in a pipe is
+// still there afterwards, and a source that never ends is refused at once.
+TEST_F(BmpFile, ReadsNoFurtherThanThePicture) {
+  const std::vector<std::uint8_t> trailing(1000, 0xAB);
+  for (const std::vector<std::uint8_t>& file :
+       {EncodeBmp(Sample(5, 3)), test::MakeBmp({.width = 3,
+                                 .height = 2,
+                                 .bitsPerPixel = 8,
+                                 .compression = 1,
+                                 .sizeImage = 6,
+                                 .clrUsed = 2},
+                                               test::Table({0xFF, 0xFF00}), {3, 1, 0, 0, 0, 1})}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::vector<std::uint8_t> sent = file;
+    sent.insert(sent.end(), trailing.begin(), trailing.end());
+    ASSERT_EQ(::write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ::close(ends[1]);
+    const Bitmap picture = LoadBmpFile("/proc/self/fd/" + std::to_string(ends[0]));
+    EXPECT_EQ(EncodeBmp(picture), file);
+    std::vector<std::uint8_t> left(trailing.size() + 1);
+    EXPECT_EQ(::read(ends[0], left.data(), left.size()), static_cast<ssize_t>(trailing.size()));
+    ::close(ends[0]);
+  }
+  if (fs::exists("/dev/zero")) {
+    EXPECT_THROW(LoadBmpFile("/dev/zero"), EInvalidGraphic);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bmp_file_builder.h"
-#include "picture/bmp_failures.h"
+#include "picture/picture_failures.h"
 
 namespace velmira {
 namespace {

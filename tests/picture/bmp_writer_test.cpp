@@ -67,17 +67,19 @@ TEST(EncodeBmp, UnchangedRunLengthFileIsWrittenBackByteForByte) {
   EXPECT_EQ(EncodeBmp(copy), file);
 }
 
-TEST(EncodeBmp, RunLengthPictureIsWrittenUncompressedOncePixelsAreWritten) {
+TEST(EncodeBmp, RunLengthPictureIsWrittenAt24BitsOncePixelsAreWritten) {
   const Bitmap original = ReadBmp(RunLength8File());
   Bitmap converted = original;
-  converted.SetPixel(0, 0, 0xFF0000);
+  converted.SetPixel(0, 0, 0x123456);  // in no table: kept exactly
   const Bytes bytes = EncodeBmp(converted);
   EXPECT_EQ(Field32(bytes, 30), 0u);   // BI_RGB
-  EXPECT_EQ(Field16(bytes, 28), 8u);   // its own depth
-  EXPECT_EQ(Field32(bytes, 34), 8u);   // 2 rows of 4 bytes
-  EXPECT_EQ(Field32(bytes, 46), 3u);   // the table as read
+  EXPECT_EQ(Field16(bytes, 28), 24u);  // every colour exact
+  EXPECT_EQ(Field32(bytes, 34), 24u);  // 2 rows of 12 bytes
+  EXPECT_EQ(Field32(bytes, 46), 0u);   // no table
   EXPECT_EQ(Field32(bytes, 50), 0u);   // biClrImportant after a write
   EXPECT_EQ(Field32(bytes, 38), 99u);  // resolution as read
+  EXPECT_EQ(Field32(bytes, 10), 54u);
+  EXPECT_EQ(ReadBmp(bytes).Pixel(0, 0), 0x123456u);
   EXPECT_TRUE(SamePixels(ReadBmp(bytes), converted));
   EXPECT_EQ(EncodeBmp(original), RunLength8File());  // the slot copy is untouched
 }
