@@ -29,20 +29,6 @@ namespace {
 // Below this many pixels a second thread costs more than it saves.
 constexpr std::int64_t kPixelsWorthAThread = std::int64_t{1} << 16;
 
-// The channels of formats above 8 bits: 16-bit uncompressed is 5-5-5, 24- and
-// 32-bit uncompressed are 8-8-8, bit-field pictures have their own masks.
-PixelChannels ChannelsOf(const BitmapFormat& format) {
-  if (format.bitsPerPixel <= 8) return {};
-  if (format.coding == PixelCoding::BitFields) {
-    return {ChannelMask(format.masks.red), ChannelMask(format.masks.green),
-            ChannelMask(format.masks.blue)};
-  }
-  if (format.bitsPerPixel == 16) {
-    return {ChannelMask(0x7C00u), ChannelMask(0x03E0u), ChannelMask(0x001Fu)};
-  }
-  return {ChannelMask(0xFF0000u), ChannelMask(0xFF00u), ChannelMask(0xFFu)};
-}
-
 bool IsValidFormat(const BitmapFormat& format) {
   const int bits = format.bitsPerPixel;
   const bool knownBits =
@@ -78,6 +64,18 @@ PixelRows ZeroRows(int width, int height, int bitsPerPixel) {
 }
 
 }  // namespace
+
+PixelChannels ChannelsOf(const BitmapFormat& format) {
+  if (format.bitsPerPixel <= 8) return {};
+  if (format.coding == PixelCoding::BitFields) {
+    return {ChannelMask(format.masks.red), ChannelMask(format.masks.green),
+            ChannelMask(format.masks.blue)};
+  }
+  if (format.bitsPerPixel == 16) {
+    return {ChannelMask(0x7C00u), ChannelMask(0x03E0u), ChannelMask(0x001Fu)};
+  }
+  return {ChannelMask(0xFF0000u), ChannelMask(0xFF00u), ChannelMask(0xFFu)};
+}
 
 std::int64_t RowStrideFor(int width, int bitsPerPixel) {
   const std::int64_t bits = std::int64_t{width} * bitsPerPixel;

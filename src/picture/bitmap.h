@@ -37,6 +37,10 @@ struct BitmapFormat {
   std::uint32_t clrImportant = 0;
 };
 
+// The channels of formats above 8 bits: 16-bit uncompressed is 5-5-5, 24- and
+// 32-bit uncompressed are 8-8-8, bit-field pictures have their own masks.
+PixelChannels ChannelsOf(const BitmapFormat& format);
+
 // Bytes of one stored row: bits per pixel x width rounded up to 4 bytes.
 std::int64_t RowStrideFor(int width, int bitsPerPixel);
 

@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "picture/bmp_pixel_codec.h"
+#include "picture/channel_tables.h"
 
 namespace velmira {
-
-using ChannelTables = std::array<std::array<std::uint8_t, 256>, 3>;
-using ChannelFailures = std::array<std::array<bool, 256>, 3>;
 
 // Converts stored rows through channel tables, with the same result as
 // decoding, looking up and encoding each pixel, but working out each distinct

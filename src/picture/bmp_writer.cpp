@@ -13,10 +13,10 @@ namespace {
 using namespace bmp;
 
 // The core header holds 16-bit sizes, bottom-up only, and no compression.
-bool WritesCoreHeader(const Bitmap& picture) {
-  const BitmapFormat& format = picture.Format();
+bool WritesCoreHeader(const BmpHeadFields& picture) {
+  const BitmapFormat& format = picture.format;
   return format.coreHeader && format.coding == PixelCoding::Uncompressed && !format.topDown &&
-         picture.Width() <= 0xFFFF && picture.Height() <= 0xFFFF;
+         picture.width <= 0xFFFF && picture.height <= 0xFFFF;
 }
 
 // A red mask of 0 is written as the usual masks of the depth.
@@ -39,8 +39,8 @@ struct Layout {
   }
 };
 
-Layout LayoutOf(const Bitmap& picture) {
-  const BitmapFormat& format = picture.Format();
+Layout LayoutOf(const BmpHeadFields& picture) {
+  const BitmapFormat& format = picture.format;
   Layout layout;
   layout.core = WritesCoreHeader(picture);
   layout.headerSize = layout.core ? kCoreHeaderSize : kInfoHeaderSize;
@@ -52,7 +52,7 @@ Layout LayoutOf(const Bitmap& picture) {
           ? 0
           : static_cast<std::uint32_t>(std::min(format.colourTable.size(), kLargestTable));
   layout.entrySize = layout.core ? 3 : 4;
-  const std::uint64_t pixels = picture.StoredRows().size();
+  const std::uint64_t pixels = picture.pixelBytes;
   if (pixels > std::numeric_limits<std::uint32_t>::max() - std::uint64_t{layout.OffBits()}) {
     throw EWriteError();
   }
@@ -60,11 +60,12 @@ Layout LayoutOf(const Bitmap& picture) {
   return layout;
 }
 
-void AppendInfoHeader(std::vector<std::uint8_t>& out, const Bitmap& picture, const Layout& layout) {
-  const BitmapFormat& format = picture.Format();
+void AppendInfoHeader(std::vector<std::uint8_t>& out, const BmpHeadFields& picture,
+                      const Layout& layout) {
+  const BitmapFormat& format = picture.format;
   AppendU32(out, kInfoHeaderSize);
-  AppendU32(out, static_cast<std::uint32_t>(picture.Width()));
-  const std::int32_t height = format.topDown ? -picture.Height() : picture.Height();
+  AppendU32(out, static_cast<std::uint32_t>(picture.width));
+  const std::int32_t height = format.topDown ? -picture.height : picture.height;
   AppendU32(out, static_cast<std::uint32_t>(height));
   AppendU16(out, 1);
   AppendU16(out, static_cast<std::uint16_t>(format.bitsPerPixel));
@@ -73,7 +74,7 @@ void AppendInfoHeader(std::vector<std::uint8_t>& out, const Bitmap& picture, con
   AppendU32(out, static_cast<std::uint32_t>(format.xPelsPerMeter));
   AppendU32(out, static_cast<std::uint32_t>(format.yPelsPerMeter));
   AppendU32(out, layout.tableEntries);
-  AppendU32(out, picture.PixelWritten() ? 0 : format.clrImportant);
+  AppendU32(out, picture.pixelWritten ? 0 : format.clrImportant);
   if (layout.maskBytes != 0) {
     const BitMasks masks = MasksToWrite(format);
     AppendU32(out, masks.red);
@@ -82,12 +83,12 @@ void AppendInfoHeader(std::vector<std::uint8_t>& out, const Bitmap& picture, con
   }
 }
 
-void AppendCoreHeader(std::vector<std::uint8_t>& out, const Bitmap& picture) {
+void AppendCoreHeader(std::vector<std::uint8_t>& out, const BmpHeadFields& picture) {
   AppendU32(out, kCoreHeaderSize);
-  AppendU16(out, static_cast<std::uint16_t>(picture.Width()));
-  AppendU16(out, static_cast<std::uint16_t>(picture.Height()));
+  AppendU16(out, static_cast<std::uint16_t>(picture.width));
+  AppendU16(out, static_cast<std::uint16_t>(picture.height));
   AppendU16(out, 1);
-  AppendU16(out, static_cast<std::uint16_t>(picture.BitsPerPixel()));
+  AppendU16(out, static_cast<std::uint16_t>(picture.format.bitsPerPixel));
 }
 
 void AppendTable(std::vector<std::uint8_t>& out, const BitmapFormat& format, const Layout& layout) {
@@ -102,9 +103,7 @@ void AppendTable(std::vector<std::uint8_t>& out, const BitmapFormat& format, con
 
 }  // namespace
 
-BmpFileParts EncodeBmpParts(const Bitmap& picture) {
-  if (picture.IsEmpty()) return {};
-  if (const auto* original = picture.RunLengthFile()) return {*original, {}};
+std::vector<std::uint8_t> EncodeBmpHead(const BmpHeadFields& picture) {
   const Layout layout = LayoutOf(picture);
   std::vector<std::uint8_t> out;
   out.reserve(std::size_t{layout.OffBits()});
@@ -119,8 +118,16 @@ BmpFileParts EncodeBmpParts(const Bitmap& picture) {
   } else {
     AppendInfoHeader(out, picture, layout);
   }
-  AppendTable(out, picture.Format(), layout);
-  return {std::move(out), picture.StoredRows()};
+  AppendTable(out, picture.format, layout);
+  return out;
+}
+
+BmpFileParts EncodeBmpParts(const Bitmap& picture) {
+  if (picture.IsEmpty()) return {};
+  if (const auto* original = picture.RunLengthFile()) return {*original, {}};
+  return {EncodeBmpHead({picture.Width(), picture.Height(), picture.Format(),
+                         picture.PixelWritten(), picture.StoredRows().size()}),
+          picture.StoredRows()};
 }
 
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture) {

@@ -31,4 +31,18 @@ struct BmpFileParts {
 };
 BmpFileParts EncodeBmpParts(const Bitmap& picture);
 
+// What the bytes before the pixel array depend on, for pictures that are
+// written row by row rather than held whole.
+struct BmpHeadFields {
+  int width = 0;
+  int height = 0;
+  const BitmapFormat& format;  // as held
+  bool pixelWritten = false;
+  std::uint64_t pixelBytes = 0;  // of the rows, as held
+};
+// The bytes before the pixel array of a picture that is not empty and not an
+// unchanged run-length one. Throws EWriteError where the 32-bit size fields
+// cannot hold the file.
+std::vector<std::uint8_t> EncodeBmpHead(const BmpHeadFields& picture);
+
 }  // namespace velmira

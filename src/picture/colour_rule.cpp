@@ -1,6 +1,7 @@
 #include "picture/colour_rule.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "colour/failure.h"
 #include "colour/srgb_model.h"
@@ -43,6 +44,11 @@ ColourRule SRGBRule(const FilterSettings& settings, const Channels& filter, SRGB
 }
 
 }  // namespace
+
+void RaiseFailureOf(const ColourRule& rule, ColorWord colour) {
+  rule.colour(SplitColor(colour));
+  throw std::logic_error("a colour that its channel tables fail converted without failure");
+}
 
 ColourRule SRGBMultiplyRule(const FilterSettings& settings) {
   return SRGBRule(settings, {settings.rr, settings.gg, settings.bb}, &SRGBMultiplyLinear,

@@ -29,6 +29,10 @@ struct ColourRule {
   std::function<Channels(const Channels&)> colour;
 };
 
+// Raises what the per-colour conversion of the colour raises, for a colour
+// that its channel tables say fails.
+[[noreturn]] void RaiseFailureOf(const ColourRule& rule, ColorWord colour);
+
 // The filter's linear values are worked out here, once.
 ColourRule SRGBMultiplyRule(const FilterSettings& settings);
 ColourRule SRGBAddRule(const FilterSettings& settings);

@@ -153,6 +153,13 @@ void OutputFile::Write(std::span<const std::uint8_t> bytes) {
   written_ += bytes.size();
 }
 
+bool OutputFile::OverwritesInPlace(int fd) const {
+  struct stat written {};
+  struct stat read {};
+  return way_ != Way::Replace && ::fstat(fd_, &written) == 0 && ::fstat(fd, &read) == 0 &&
+         written.st_dev == read.st_dev && written.st_ino == read.st_ino;
+}
+
 void OutputFile::Commit() {
   if (way_ == Way::Descriptor) {
     if (!FlushToDisk(fd_)) throw EWriteError();

@@ -34,6 +34,9 @@ class OutputFile : public ByteSink {
 
   void Write(std::span<const std::uint8_t> bytes) override;
   void Commit();
+  // Whether the bytes go straight into the file open as `fd`, so that what is
+  // still to be read of it would be overwritten first.
+  bool OverwritesInPlace(int fd) const;
 
  private:
   enum class Way { Replace, InPlace, Descriptor };

@@ -1,0 +1,42 @@
+#include "picture/channel_tables.h"
+
+#include <functional>
+#include <thread>
+
+#include "colour/checked_arithmetic.h"
+
+namespace velmira {
+namespace {
+
+void FillTables(const ColourRule& rule, std::int32_t from, std::int32_t to,
+                ConversionTables& tables) {
+  EstablishArithmeticSettings();  // each thread has its own x87 state
+  for (std::int32_t v = from; v < to; ++v) {
+    const ChannelOutcomes outcomes = rule.channels(v);
+    for (int c = 0; c < 3; ++c) {
+      tables.results[c][v] = outcomes.result[c];
+      tables.failing[c][v] = outcomes.failed[c];
+    }
+  }
+}
+
+}  // namespace
+
+// The 256 values are independent and each costs a few exact Powers per
+// channel, so they are shared out between two threads.
+ConversionTables BuildChannelTables(const ColourRule& rule) {
+  ConversionTables tables;
+  std::thread helper(FillTables, std::cref(rule), 0, 128, std::ref(tables));
+  try {
+    FillTables(rule, 128, 256, tables);
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  for (const auto& channel : tables.failing)
+    for (bool failing : channel) tables.anyFailing = tables.anyFailing || failing;
+  return tables;
+}
+
+}  // namespace velmira
