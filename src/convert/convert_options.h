@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "colour/display_model.h"
 #include "colour/filter_settings.h"
@@ -24,8 +25,10 @@ struct ConvertOptions {
   FilterTexts filter{"255", "0", "0", "255", "0", "0", "50"};
   DisplayModelTexts display{"2.02334", "2.126775", "1.970057", "61.3", "147.26", "11.52"};
   std::optional<std::array<std::string, 3>> colour;  // --colour R G B
-  std::string input;
-  std::string output;
+  std::vector<std::string> inputs;                   // INPUT, or the batch's INPUT...
+  std::string output;                                // OUTPUT of the single form
+  std::optional<std::string> outputDir;              // the batch form
+  unsigned jobs = 0;                                 // 0: one per processor
   bool help = false;
   bool version = false;
 };
@@ -36,6 +39,9 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Each option takes exactly as many arguments as it has values, whatever they
+// look like: a value may begin with "-" (a negative or hexadecimal component
+// such as -$FF or -x1f, which an option parser would take for an option).
 ConvertOptions ParseConvertOptions(std::span<const std::string_view> arguments);
 
 // The usage lines, and the explanation --help adds after them.

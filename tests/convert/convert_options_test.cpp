@@ -1,4 +1,4 @@
-#include "app/convert_options.h"
+#include "convert/convert_options.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,9 @@ TEST(ConvertOptions, DefaultsAreTheWindowsDefaultTexts) {
   EXPECT_EQ(options.filter.tt, "50");
   EXPECT_EQ(options.display.gammaG, "2.126775");
   EXPECT_EQ(options.display.maxB, "11.52");
-  EXPECT_EQ(options.input, "in.bmp");
+  EXPECT_EQ(options.inputs, std::vector<std::string>{"in.bmp"});
   EXPECT_EQ(options.output, "out.bmp");
+  EXPECT_FALSE(options.outputDir.has_value());
 }
 
 TEST(ConvertOptions, ValuesAreKeptAsTypedAndMayLookLikeOptions) {
@@ -31,8 +32,8 @@ TEST(ConvertOptions, ValuesAreKeptAsTypedAndMayLookLikeOptions) {
                                         "add",
                                         "--filter",
                                         "-20",
-                                        " 7",
-                                        "$FF",
+                                        "-x1f",
+                                        "-$FF",
                                         "--light",
                                         "1",
                                         "2",
@@ -54,8 +55,8 @@ TEST(ConvertOptions, ValuesAreKeptAsTypedAndMayLookLikeOptions) {
   EXPECT_EQ(options.model, ModelChoice::Measured);
   EXPECT_EQ(options.rule, RuleChoice::Add);
   EXPECT_EQ(options.filter.rr, "-20");
-  EXPECT_EQ(options.filter.gg, " 7");
-  EXPECT_EQ(options.filter.bb, "$FF");
+  EXPECT_EQ(options.filter.gg, "-x1f");
+  EXPECT_EQ(options.filter.bb, "-$FF");
   EXPECT_EQ(options.filter.bba, "3");
   EXPECT_EQ(options.filter.tt, "150");
   EXPECT_EQ(options.display.gammaR, "1e");
@@ -76,11 +77,28 @@ TEST(ConvertOptions, UsageErrors) {
       {"--rule", "subtract", "a", "b"},
       {"--frobnicate", "a", "b"},
       {"--transparency"},
+      {"--filter", "1", "2"},
+      {"--output-dir", "out"},
+      {"--output-dir", "out", "--colour", "1", "2", "3"},
+      {"--jobs", "0", "--output-dir", "out", "a"},
+      {"-jx", "--output-dir", "out", "a"},
   };
   for (const auto& arguments : bad) EXPECT_THROW(Parse(arguments), UsageError);
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
-  EXPECT_EQ(Parse({"--", "--odd-name.bmp", "out.bmp"}).input, "--odd-name.bmp");
+  EXPECT_EQ(Parse({"--", "--odd-name.bmp", "out.bmp"}).inputs.front(), "--odd-name.bmp");
+}
+
+TEST(ConvertOptions, BatchFormTakesEveryInput) {
+  for (const std::vector<std::string_view>& arguments :
+       {std::vector<std::string_view>{"--output-dir", "out", "a.bmp", "-j", "3", "b.bmp"},
+        {"a.bmp", "--output-dir=out", "--jobs=3", "b.bmp"},
+        {"-j3", "a.bmp", "b.bmp", "--output-dir", "out"}}) {
+    const ConvertOptions options = Parse(arguments);
+    EXPECT_EQ(options.outputDir, "out");
+    EXPECT_EQ(options.inputs, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(options.jobs, 3u);
+  }
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "../picture/bmp_file_builder.h"
 #include "colour/srgb_model.h"
 #include "picture/bmp_file.h"
 
@@ -51,9 +51,9 @@ class ConvertToolTest : public ::testing::Test {
   }
   ~ConvertToolTest() override { fs::remove_all(folder); }
 
-  // `limits` is shell text run first, in the same shell (a ulimit, say).
-  ToolRun Convert(const std::vector<std::string>& arguments, const std::string& limits = "") {
-    std::string command = limits + Quote(VELMIRA_CONVERT_TOOL);
+  // `before` is shell text put before the tool: a ulimit, or a pipe into it.
+  ToolRun Convert(const std::vector<std::string>& arguments, const std::string& before = "") {
+    std::string command = before + Quote(VELMIRA_CONVERT_TOOL);
     for (const std::string& a : arguments) command.append(" ").append(Quote(a));
     command.append(" >").append(Quote((folder / "stdout").string()));
     command.append(" 2>").append(Quote((folder / "stderr").string()));
@@ -62,12 +62,18 @@ class ConvertToolTest : public ::testing::Test {
             ReadAll(folder / "stderr")};
   }
 
-  fs::path WritePicture(const std::string& name) {
+  // 3 x 2: `corner` at the top left, white at the bottom right, `rest` between.
+  fs::path WritePicture(const std::string& name, ColorWord corner = PackColor(200, 100, 50),
+                        ColorWord rest = 0) {
     BitmapFormat format;
     format.bitsPerPixel = 24;
     Bitmap picture(3, 2, format);
-    picture.SetPixel(0, 0, PackColor(200, 100, 50));
+    for (int x = 0; x < 3; ++x) {
+      for (int y = 0; y < 2; ++y) picture.SetPixel(x, y, rest);
+    }
+    picture.SetPixel(0, 0, corner);
     picture.SetPixel(2, 1, PackColor(255, 255, 255));
+    fs::create_directories((folder / name).parent_path());
     SaveBmpFile(picture, (folder / name).string());
     return folder / name;
   }
@@ -172,6 +178,86 @@ TEST_F(ConvertToolTest, OutputIsUntouchedOnFailure) {
             "velmira-convert: ビットマップ画像が無効です.\n");
 }
 
+// With a channel value that fails, a picture is read twice: standard input
+// too, from what the first reading kept.
+TEST_F(ConvertToolTest, StandardInputIsReadAgainWhereAPixelMightFail) {
+  const std::vector<std::string> measured = {"--model", "measured", "--gamma",
+                                             "-1",      "2.126775", "1.970057"};
+  const ColorWord grey = PackColor(9, 9, 9);
+  const fs::path good = WritePicture("good.bmp", grey, grey);
+  const fs::path bad = WritePicture("bad.bmp", PackColor(0, 9, 9), grey);  // red 0 fails
+  std::vector<std::string> fromFile = measured;
+  fromFile.insert(fromFile.end(), {good.string(), (folder / "from-file.bmp").string()});
+  ASSERT_EQ(Convert(fromFile).exitCode, 0);
+  std::vector<std::string> fromPipe = measured;
+  fromPipe.insert(fromPipe.end(), {"-", (folder / "from-pipe.bmp").string()});
+  ASSERT_EQ(Convert(fromPipe, "cat " + Quote(good.string()) + " | ").exitCode, 0);
+  EXPECT_EQ(ReadAll(folder / "from-pipe.bmp"), ReadAll(folder / "from-file.bmp"));
+
+  const ToolRun failed = Convert(fromPipe, "cat " + Quote(bad.string()) + " | ");
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err, "velmira-convert: 0 による浮動小数点数除算.\n");
+  EXPECT_EQ(ReadAll(folder / "from-pipe.bmp"), ReadAll(folder / "from-file.bmp"));
+}
+
+TEST_F(ConvertToolTest, BatchConvertsEachInputUnderItsOwnNameAndGoesOnPastFailures) {
+  const fs::path a = WritePicture("in/a.bmp");
+  const fs::path b = WritePicture("in/sub/b.bmp", PackColor(1, 2, 3));
+  std::ofstream(folder / "in" / "fake.bmp") << "GIF89a not a bitmap";
+  const fs::path missing = folder / "in" / "missing.bmp";
+  for (const std::string jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(folder / "out");
+    fs::create_directories(folder / "out");
+    const ToolRun run =
+        Convert({"--rule", "add", "-j", jobs, "--output-dir", (folder / "out").string(), a.string(),
+                 (folder / "in" / "fake.bmp").string(), missing.string(), b.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    // Standard error is no terminal here: only the failures show, one line each.
+    EXPECT_NE(run.err.find("velmira-convert: " + (folder / "in" / "fake.bmp").string() +
+                           ": ビットマップ画像が無効です.\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("velmira-convert: " + missing.string() + ": ファイル " +
+                           missing.string() + " は開けません。 No such file or directory \n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2);
+    for (const fs::path& input : {a, b}) {
+      ASSERT_EQ(
+          Convert({"--rule", "add", input.string(), (folder / "single.bmp").string()}).exitCode, 0);
+      EXPECT_EQ(ReadAll(folder / "out" / input.filename()), ReadAll(folder / "single.bmp"));
+    }
+    EXPECT_FALSE(fs::exists(folder / "out" / "fake.bmp"));
+  }
+  EXPECT_EQ(Convert({"--output-dir", (folder / "out").string(), a.string()}).exitCode, 0);
+}
+
+TEST_F(ConvertToolTest, BatchIsRefusedBeforeAnyWorkWhereOutputsClash) {
+  const fs::path a = WritePicture("x/a.bmp");
+  const fs::path sameName = WritePicture("y/a.bmp");
+  const fs::path other = WritePicture("x/other.bmp");
+  fs::create_directories(folder / "out");
+  const ToolRun clash = Convert(
+      {"--output-dir", (folder / "out").string(), other.string(), a.string(), sameName.string()});
+  EXPECT_EQ(clash.exitCode, 1);
+  EXPECT_EQ(clash.err,
+            "velmira-convert: " + a.string() + ": 出力 " + (folder / "out" / "a.bmp").string() +
+                " が他の入力の出力と同じ名前になります.\n" +
+                "velmira-convert: " + sameName.string() + ": 出力 " +
+                (folder / "out" / "a.bmp").string() + " が他の入力の出力と同じ名前になります.\n");
+  EXPECT_TRUE(fs::is_empty(folder / "out"));  // not even the one that could go
+
+  const std::string before = ReadAll(a);
+  const ToolRun itself = Convert({"--output-dir", (folder / "x").string(), a.string()});
+  EXPECT_EQ(itself.exitCode, 1);
+  EXPECT_EQ(itself.err, "velmira-convert: " + a.string() + ": 出力 " + a.string() +
+                            " が入力そのものを置き換えます.\n");
+  EXPECT_EQ(ReadAll(a), before);
+
+  EXPECT_EQ(Convert({"--output-dir", (folder / "nowhere").string(), a.string()}).exitCode, 2);
+}
+
 // Names are bytes from the command line to the system.
 TEST_F(ConvertToolTest, OutputNameThatIsNotUtf8IsUsedExactly) {
   const fs::path input = WritePicture("in.bmp");
@@ -181,25 +267,19 @@ TEST_F(ConvertToolTest, OutputNameThatIsNotUtf8IsUsedExactly) {
   EXPECT_FALSE(fs::exists(folder / "a\xef\xbf\xbd.bmp"));
 }
 
-TEST_F(ConvertToolTest, RunningOutOfMemoryIsReportedLikeAnyFailure) {
+// Resources running out end in the tool's message and exit status, like any
+// failure, with OUTPUT untouched, never in an abort.
+TEST_F(ConvertToolTest, ResourcesRunningOutAreReportedLikeAnyFailure) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
-  // 78 bytes that claim an 8-bit picture of 32768 x 32768: a 1 GiB pixel
-  // array, within the reader's limit but beyond the address space allowed.
-  const std::vector<std::uint8_t> claim =
-      test::MakeBmp({.width = 32768, .height = 32768, .bitsPerPixel = 8, .clrUsed = 6},
-                    std::vector<std::uint8_t>(24), {});
-  ASSERT_EQ(claim.size(), 78u);
-  const fs::path input = folder / "claim.bmp";
-  std::ofstream(input, std::ios::binary)
-      .write(reinterpret_cast<const char*>(claim.data()),
-             static_cast<std::streamsize>(claim.size()));
+  const fs::path input = WritePicture("in.bmp");
   const fs::path output = folder / "out.bmp";
   std::ofstream(output) << "precious";
-  const ToolRun run = Convert({input.string(), output.string()}, "ulimit -v 1500000; ");
+  // Too little address space for a second thread's stack.
+  const ToolRun run = Convert({input.string(), output.string()}, "ulimit -v 10000; ");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "velmira-convert: メモリが不足しています.\n");
+  EXPECT_EQ(run.err, "velmira-convert: Resource temporarily unavailable.\n");
   EXPECT_EQ(ReadAll(output), "precious");
 }
 

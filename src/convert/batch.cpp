@@ -1,0 +1,86 @@
+#include "convert/batch.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "colour/checked_arithmetic.h"
+#include "colour/failure.h"
+#include "convert/convert_messages.h"
+#include "convert/picture_job.h"
+#include "convert/progress_line.h"
+
+namespace velmira {
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string Line(std::string_view input, std::string_view message) {
+  return std::string(convert_messages::kProgram) + std::string(input) + ": " +
+         DisplayMessage(message);
+}
+
+}  // namespace
+
+std::vector<BatchEntry> PlanBatch(const std::vector<std::string>& inputs,
+                                  const std::string& folder) {
+  std::vector<BatchEntry> entries;
+  for (const std::string& input : inputs) {
+    const std::filesystem::path name = std::filesystem::path(input).filename();
+    entries.push_back({input, (std::filesystem::path(folder) / name).string()});
+  }
+  return entries;
+}
+
+std::vector<std::string> BatchRefusals(const std::vector<BatchEntry>& entries) {
+  std::map<std::string, int> outputs;
+  for (const BatchEntry& entry : entries) ++outputs[entry.output];
+  std::vector<std::string> refusals;
+  for (const BatchEntry& entry : entries) {
+    if (SameFile(entry.input, entry.output)) {
+      refusals.push_back(entry.input + ": " +
+                         FillIn(convert_messages::kReplacesItsInput, {entry.output}));
+    } else if (outputs[entry.output] > 1) {
+      refusals.push_back(entry.input + ": " +
+                         FillIn(convert_messages::kSameOutputName, {entry.output}));
+    }
+  }
+  return refusals;
+}
+
+int RunBatch(const std::vector<BatchEntry>& entries, const PreparedConversion& conversion,
+             unsigned jobs, std::ostream& err, bool errIsTerminal) {
+  ProgressLine progress(err, errIsTerminal, entries.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> anyFailed{false};
+  const auto work = [&] {
+    EstablishArithmeticSettings();  // each thread has its own
+    for (std::size_t i = next++; i < entries.size(); i = next++) {
+      const BatchEntry& entry = entries[i];
+      try {
+        progress.Started(entry.input);
+        ConvertPictureFile(entry.input, OutputPlace{entry.output}, conversion);
+      } catch (...) {
+        anyFailed = true;
+        progress.Report(Line(entry.input, CurrentFailureMessage()));
+      }
+      progress.Finished();
+    }
+  };
+  const unsigned threads = std::max(1u, std::min<unsigned>(jobs, entries.size()));
+  std::vector<std::jthread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  helpers.clear();  // joins
+  return anyFailed ? 1 : 0;
+}
+
+}  // namespace velmira

@@ -1,0 +1,192 @@
+#include "convert/convert_options.h"
+
+#include <charconv>
+#include <functional>
+
+namespace velmira {
+namespace {
+
+using Values = std::span<const std::string>;
+
+struct Option {
+  std::string_view name;
+  std::string_view shortName;  // "" where there is none
+  int values;
+  std::function<void(ConvertOptions&, Values)> apply;
+};
+
+ModelChoice ParseModel(const std::string& text) {
+  if (text == "srgb") return ModelChoice::SRGB;
+  if (text == "measured") return ModelChoice::Measured;
+  throw UsageError("--model is srgb or measured, not " + text);
+}
+
+RuleChoice ParseRule(const std::string& text) {
+  if (text == "multiply") return RuleChoice::Multiply;
+  if (text == "add") return RuleChoice::Add;
+  throw UsageError("--rule is multiply or add, not " + text);
+}
+
+unsigned ParseJobs(const std::string& text) {
+  unsigned jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs == 0) {
+    throw UsageError("--jobs takes a number of jobs from 1 on, not " + text);
+  }
+  return jobs;
+}
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--model", "", 1, [](ConvertOptions& o, Values v) { o.model = ParseModel(v[0]); }},
+      {"--rule", "", 1, [](ConvertOptions& o, Values v) { o.rule = ParseRule(v[0]); }},
+      {"--filter", "", 3,
+       [](ConvertOptions& o, Values v) {
+         o.filter.rr = v[0];
+         o.filter.gg = v[1];
+         o.filter.bb = v[2];
+       }},
+      {"--light", "", 3,
+       [](ConvertOptions& o, Values v) {
+         o.filter.rra = v[0];
+         o.filter.gga = v[1];
+         o.filter.bba = v[2];
+       }},
+      {"--transparency", "", 1, [](ConvertOptions& o, Values v) { o.filter.tt = v[0]; }},
+      {"--gamma", "", 3,
+       [](ConvertOptions& o, Values v) {
+         o.display.gammaR = v[0];
+         o.display.gammaG = v[1];
+         o.display.gammaB = v[2];
+       }},
+      {"--max", "", 3,
+       [](ConvertOptions& o, Values v) {
+         o.display.maxR = v[0];
+         o.display.maxG = v[1];
+         o.display.maxB = v[2];
+       }},
+      {"--colour", "", 3,
+       [](ConvertOptions& o, Values v) {
+         o.colour = {v[0], v[1], v[2]};
+       }},
+      {"--color", "", 3,
+       [](ConvertOptions& o, Values v) {
+         o.colour = {v[0], v[1], v[2]};
+       }},
+      {"--output-dir", "", 1, [](ConvertOptions& o, Values v) { o.outputDir = v[0]; }},
+      {"--jobs", "-j", 1, [](ConvertOptions& o, Values v) { o.jobs = ParseJobs(v[0]); }},
+      {"--help", "-h", 0, [](ConvertOptions& o, Values) { o.help = true; }},
+      {"--version", "", 0, [](ConvertOptions& o, Values) { o.version = true; }},
+  };
+  return options;
+}
+
+// The option an argument names, and a value given with it ("--jobs=4", "-j4").
+const Option* Recognise(std::string_view argument, std::optional<std::string>& attached) {
+  for (const Option& option : Options()) {
+    if (argument == option.name || (!option.shortName.empty() && argument == option.shortName)) {
+      return &option;
+    }
+    if (option.values != 1) continue;
+    if (argument.starts_with(option.name) && argument.size() > option.name.size() &&
+        argument[option.name.size()] == '=') {
+      attached = std::string(argument.substr(option.name.size() + 1));
+      return &option;
+    }
+    if (!option.shortName.empty() && argument.starts_with(option.shortName) &&
+        argument.size() > option.shortName.size()) {
+      attached = std::string(argument.substr(option.shortName.size()));
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+void CheckForm(const ConvertOptions& options) {
+  if (options.colour) {
+    if (!options.inputs.empty() || options.outputDir) {
+      throw UsageError("--colour takes no INPUT, OUTPUT or --output-dir");
+    }
+  } else if (options.outputDir) {
+    if (options.inputs.empty()) throw UsageError("--output-dir needs at least one INPUT");
+  } else if (options.inputs.size() != 2) {
+    throw UsageError("give --colour R G B, INPUT and OUTPUT, or --output-dir DIR and INPUT...");
+  }
+}
+
+}  // namespace
+
+ConvertOptions ParseConvertOptions(std::span<const std::string_view> arguments) {
+  ConvertOptions options;
+  bool onlyFilesFollow = false;
+  for (std::size_t next = 0; next < arguments.size();) {
+    const std::string_view argument = arguments[next++];
+    if (onlyFilesFollow || argument == "-" || !argument.starts_with("-")) {
+      options.inputs.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      onlyFilesFollow = true;
+      continue;
+    }
+    std::optional<std::string> attached;
+    const Option* option = Recognise(argument, attached);
+    if (option == nullptr) throw UsageError("unknown option " + std::string(argument));
+    std::vector<std::string> values;
+    if (attached) values.push_back(*attached);
+    while (values.size() < static_cast<std::size_t>(option->values)) {
+      if (next >= arguments.size()) {
+        throw UsageError(std::string(option->name) + " needs " + std::to_string(option->values) +
+                         (option->values == 1 ? " value" : " values"));
+      }
+      values.emplace_back(arguments[next++]);
+    }
+    option->apply(options, values);
+  }
+  if (options.help || options.version) return options;
+  CheckForm(options);
+  if (!options.colour && !options.outputDir) {
+    options.output = options.inputs.back();
+    options.inputs.pop_back();
+  }
+  return options;
+}
+
+std::string_view ConvertSynopsis() {
+  return "usage: velmira-convert [OPTIONS] INPUT OUTPUT\n"
+         "       velmira-convert [OPTIONS] --output-dir DIR INPUT...\n"
+         "       velmira-convert [OPTIONS] --colour R G B\n";
+}
+
+std::string_view ConvertHelp() {
+  return "\n"
+         "Recolours a picture, or one colour, as seen through a coloured transparent\n"
+         "filter (multiply) or overlaid with coloured light (add), worked out in\n"
+         "linear light with the sRGB curve or a measured display.\n"
+         "\n"
+         "  --model srgb|measured   the display's curve (default srgb)\n"
+         "  --rule multiply|add     multiply uses --filter, add uses --light (default multiply)\n"
+         "  --filter R G B          multiplicative filter colour (default 255 0 0)\n"
+         "  --light R G B           additive light colour (default 255 0 0)\n"
+         "  --transparency T        percent of the picture that shows through (default 50;\n"
+         "                          above 100 counts as 100)\n"
+         "  --gamma R G B           measured display exponents (default 2.02334 2.126775 "
+         "1.970057)\n"
+         "  --max R G B             measured display luminances at 255 (default 61.3 147.26 "
+         "11.52)\n"
+         "  --colour R G B          convert one colour and print R2 G2 B2 (also --color)\n"
+         "  --output-dir DIR        convert each INPUT into DIR under its own name\n"
+         "  -j, --jobs N            pictures converted at once (default: one per processor)\n"
+         "  -h, --help              show this help\n"
+         "  --version               show the version\n"
+         "\n"
+         "INPUT OUTPUT converts a BMP picture into a BMP file. OUTPUT is left untouched\n"
+         "when anything fails, and may be INPUT itself. A batch goes on past a file that\n"
+         "fails and reports it; its progress shows on a terminal.\n"
+         "\n"
+         "Numbers are read as the window reads them: integers may be hexadecimal\n"
+         "($FF, 0x1f), decimals use the locale's separator. Exit status: 0 when all is\n"
+         "converted, 1 when something failed, 2 for a usage error.\n";
+}
+
+}  // namespace velmira

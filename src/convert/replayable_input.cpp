@@ -1,0 +1,77 @@
+#include "convert/replayable_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "convert/anonymous_file.h"
+#include "picture/picture_failures.h"
+
+namespace velmira {
+
+// Reads on, keeping a copy of every byte read.
+class ReplayableInput::Recording : public ByteSource {
+ public:
+  Recording(ByteSource& source, int copy) : source_(source), copy_(copy) {}
+  std::size_t Read(std::span<std::uint8_t> into) override {
+    const std::size_t got = source_.Read(into);
+    for (std::size_t done = 0; done < got;) {
+      const ssize_t n = ::write(copy_, into.data() + done, got - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EWriteError();
+      done += static_cast<std::size_t>(n);
+    }
+    return got;
+  }
+  std::optional<std::uint64_t> Remaining() const override { return std::nullopt; }
+
+ private:
+  ByteSource& source_;
+  int copy_;
+};
+
+// A copy read as the original was: of a length no reader can know beforehand.
+class ReplayableInput::Unsized : public ByteSource {
+ public:
+  explicit Unsized(ByteSource& source) : source_(source) {}
+  std::size_t Read(std::span<std::uint8_t> into) override { return source_.Read(into); }
+  std::optional<std::uint64_t> Remaining() const override { return std::nullopt; }
+
+ private:
+  ByteSource& source_;
+};
+
+ReplayableInput::ReplayableInput(int fd, bool replay) : fd_(fd) {
+  file_.emplace(fd);
+  first_ = &*file_;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= 0) start_ = at;
+  }
+  if (replay && !start_) {
+    copy_ = OpenAnonymousFile();
+    recording_ = std::make_unique<Recording>(*file_, copy_);
+    first_ = recording_.get();
+  }
+}
+
+ReplayableInput::~ReplayableInput() {
+  if (copy_ >= 0) ::close(copy_);
+}
+
+ByteSource& ReplayableInput::Again() {
+  if (start_) {
+    if (::lseek(fd_, *start_, SEEK_SET) < 0) throw EReadError();
+    file_.emplace(fd_);
+    return *file_;
+  }
+  if (::lseek(copy_, 0, SEEK_SET) < 0) throw EReadError();
+  replayed_.emplace(copy_);
+  unsized_ = std::make_unique<Unsized>(*replayed_);
+  return *unsized_;
+}
+
+}  // namespace velmira
