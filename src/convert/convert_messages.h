@@ -17,4 +17,25 @@ inline constexpr std::string_view kSameOutputName = "出力 %s が他の入力�
 // The batch's folder.
 inline constexpr std::string_view kNotAFolder = "--output-dir %s is not a folder";
 
+// Pictures that cannot be converted exactly, and the reasons.
+inline constexpr std::string_view kCannotConvert = "この画像は変換できません: %s";
+inline constexpr std::string_view kSixteenBitChannels = "チャンネルが 16 ビットです";
+inline constexpr std::string_view kFloatingPointChannels = "チャンネルが浮動小数点数です";
+inline constexpr std::string_view kCmykColours = "色が CMYK で表されています";
+inline constexpr std::string_view kOtherColours = "この色の表し方には対応していません";
+inline constexpr std::string_view kSeveralFrames = "フレームかページが二つ以上あります";
+inline constexpr std::string_view kTooLargeForMemory = "メモリに収まらない大きさです";
+// With the format's name and its largest width and height.
+inline constexpr std::string_view kTooLargeForFormat = "%s の画像は %s × %s までです";
+
+// A file its format's library refuses: the format's name, the library's reason.
+inline constexpr std::string_view kInvalidPicture = "%s 画像が無効です: %s";
+
+// Warnings, which do not fail the conversion.
+inline constexpr std::string_view kWarning = "警告: %s";
+inline constexpr std::string_view kTreatedAsSrgb =
+    "カラープロファイルが sRGB ではありませんが、画素は sRGB の値として変換しました";
+inline constexpr std::string_view kTreatedAsMeasured =
+    "カラープロファイルが sRGB ではありませんが、画素は実測ディスプレイの値として変換しました";
+
 }  // namespace velmira::convert_messages
