@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "convert/formats/picture_format.h"
+#include "convert/formats/row_picture.h"
+
+namespace velmira {
+
+// The most bytes of one picture that may be held in memory at once: a row, a
+// strip or band of rows, or a whole picture where its format leaves no other
+// way. The same limit as the BMP code's.
+std::uint64_t LargestHeldBytes();
+
+// `count` items of `size` bytes each, or more than LargestHeldBytes() where the
+// product would overflow.
+std::uint64_t HeldBytes(std::uint64_t count, std::uint64_t size);
+
+// Throws EUnconvertiblePicture(too large for memory) when `bytes` is over
+// LargestHeldBytes(), before anything of that size is allocated.
+void RequireHeldInMemory(std::uint64_t bytes);
+
+// Throws EUnconvertiblePicture(too large for the format) when a side of the
+// picture is over `largestSide`, with the format's name and limits.
+void RequireWithinFormat(PictureFormat format, const RowPictureShape& shape, int largestSide);
+
+}  // namespace velmira
