@@ -1,0 +1,265 @@
+#include "convert/formats/png_codec.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "convert/convert_messages.h"
+#include "convert/formats/deferred_failure.h"
+#include "convert/formats/format_failures.h"
+#include "convert/formats/held_picture_limits.h"
+
+namespace velmira {
+namespace {
+
+struct SpngFree {
+  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using SpngContext = std::unique_ptr<spng_ctx, SpngFree>;
+
+SpngContext NewContext(int flags) {
+  SpngContext context(spng_ctx_new(flags));
+  if (!context) throw std::bad_alloc();
+  return context;
+}
+
+// The library's errors, after any exception our own stream callback kept.
+void Check(int error, const DeferredFailure& failure) {
+  failure.RethrowIfAny();
+  if (error == 0 || error == SPNG_EOI) return;
+  // The library reports its own width and chunk limits, which stand for the
+  // memory limit, as these errors.
+  if (error == SPNG_EUSER_WIDTH || error == SPNG_EUSER_HEIGHT || error == SPNG_EMEM ||
+      error == SPNG_ECHUNK_LIMITS) {
+    throw EUnconvertiblePicture(convert_messages::kTooLargeForMemory);
+  }
+  throw EInvalidPicture(PictureFormat::Png, spng_strerror(error));
+}
+
+constexpr std::uint8_t kBitDepthOfSixteen = 16;
+constexpr std::uint8_t kGreyAlpha = SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+constexpr std::uint8_t kTrueColourAlpha = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+
+// Metadata chunks larger than this are refused: profiles and EXIF blocks are
+// far smaller, and each is held whole.
+constexpr std::size_t kLargestMetadataChunk = std::size_t{64} << 20;
+
+class PngReader final : public RowReader {
+ public:
+  explicit PngReader(ByteSource& source) : source_(source), context_(NewContext(0)) {
+    SetLimits();
+    Check(spng_set_option(context_.get(), SPNG_KEEP_UNKNOWN_CHUNKS, 1), failure_);
+    Check(spng_set_png_stream(context_.get(), &PngReader::ReadFromSource, this), failure_);
+    spng_ihdr header{};
+    Check(spng_get_ihdr(context_.get(), &header), failure_);
+    if (header.bit_depth == kBitDepthOfSixteen) {
+      throw EUnconvertiblePicture(convert_messages::kSixteenBitChannels);
+    }
+    RefuseAnimation();
+    shape_ = {static_cast<int>(header.width), static_cast<int>(header.height), HasAlpha(header)};
+    RequireHeldInMemory(shape_.RowBytes());
+    ReadMetadata();
+    StartDecoding(header.interlace_method != SPNG_INTERLACE_NONE);
+  }
+
+  const RowPictureShape& Shape() const override { return shape_; }
+  const PictureMetadata& Metadata() const override { return metadata_; }
+
+  void ReadRow(std::span<std::uint8_t> row) override {
+    if (row.size() != shape_.RowBytes()) throw std::invalid_argument("PNG row of the wrong size");
+    if (whole_.empty()) {
+      Check(spng_decode_row(context_.get(), row.data(), row.size()), failure_);
+      return;
+    }
+    std::copy_n(whole_.begin() + static_cast<std::ptrdiff_t>(nextRow_ * row.size()), row.size(),
+                row.begin());
+    ++nextRow_;
+  }
+
+ private:
+  static int ReadFromSource(spng_ctx*, void* user, void* destination, std::size_t length) {
+    auto& reader = *static_cast<PngReader*>(user);
+    std::size_t got = 0;
+    const bool read = reader.failure_.Capture([&] {
+      got = reader.source_.Read({static_cast<std::uint8_t*>(destination), length});
+    });
+    if (!read) return SPNG_IO_ERROR;
+    return got == length ? 0 : SPNG_IO_EOF;
+  }
+
+  void SetLimits() {
+    // Width is limited so that a row of the library's widest format (16-bit
+    // RGBA) stays within the memory limit; height costs no memory when rows
+    // are streamed.
+    const auto widest = static_cast<std::uint32_t>(LargestHeldBytes() / 8);
+    const auto tallest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    Check(spng_set_image_limits(context_.get(), widest, tallest), failure_);
+    Check(spng_set_chunk_limits(context_.get(), kLargestMetadataChunk, LargestHeldBytes()),
+          failure_);
+  }
+
+  // An animation's control chunk comes before the first picture data; the
+  // library keeps it among the chunks it does not know.
+  void RefuseAnimation() {
+    std::uint32_t count = 0;
+    const int error = spng_get_unknown_chunks(context_.get(), nullptr, &count);
+    if (error == SPNG_ECHUNKAVAIL || count == 0) return;
+    Check(error, failure_);
+    std::vector<spng_unknown_chunk> chunks(count);
+    Check(spng_get_unknown_chunks(context_.get(), chunks.data(), &count), failure_);
+    const bool animated = std::any_of(chunks.begin(), chunks.end(), [](const auto& chunk) {
+      return std::memcmp(chunk.type, "acTL", 4) == 0;
+    });
+    if (animated) throw EUnconvertiblePicture(convert_messages::kSeveralFrames);
+  }
+
+  bool HasAlpha(const spng_ihdr& header) {
+    if (header.color_type == kGreyAlpha || header.color_type == kTrueColourAlpha) return true;
+    spng_trns transparency{};
+    const int error = spng_get_trns(context_.get(), &transparency);
+    if (error == SPNG_ECHUNKAVAIL) return false;
+    Check(error, failure_);
+    return true;
+  }
+
+  // Only what comes before the picture data is read: the rows are streamed
+  // afterwards, and chunks after them are never looked at.
+  void ReadMetadata() {
+    spng_iccp profile{};
+    int error = spng_get_iccp(context_.get(), &profile);
+    if (error != SPNG_ECHUNKAVAIL) {
+      Check(error, failure_);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(profile.profile);
+      metadata_.iccProfile.assign(bytes, bytes + profile.profile_len);
+    }
+    std::uint8_t renderingIntent = 0;
+    error = spng_get_srgb(context_.get(), &renderingIntent);
+    if (error != SPNG_ECHUNKAVAIL) {
+      Check(error, failure_);
+      metadata_.srgbDeclared = true;
+    }
+    spng_exif exif{};
+    error = spng_get_exif(context_.get(), &exif);
+    if (error != SPNG_ECHUNKAVAIL) {
+      Check(error, failure_);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(exif.data);
+      metadata_.exif.assign(bytes, bytes + exif.length);
+    }
+  }
+
+  void StartDecoding(bool interlaced) {
+    const int format = shape_.alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+    const int flags = shape_.alpha ? SPNG_DECODE_TRNS : 0;
+    if (!interlaced) {
+      Check(spng_decode_image(context_.get(), nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE),
+            failure_);
+      return;
+    }
+    // Interlaced rows are complete only after the last pass.
+    RequireHeldInMemory(HeldBytes(shape_.RowBytes(), static_cast<std::uint64_t>(shape_.height)));
+    whole_.resize(shape_.RowBytes() * static_cast<std::size_t>(shape_.height));
+    Check(spng_decode_image(context_.get(), whole_.data(), whole_.size(), format, flags), failure_);
+  }
+
+  ByteSource& source_;
+  DeferredFailure failure_;
+  SpngContext context_;
+  RowPictureShape shape_;
+  PictureMetadata metadata_;
+  std::vector<std::uint8_t> whole_;  // an interlaced picture
+  std::size_t nextRow_ = 0;
+};
+
+// Profiles are written under this name; the name of the one read is not kept.
+constexpr char kProfileName[] = "ICC profile";
+constexpr std::uint8_t kPerceptualIntent = 0;
+// zlib's level 3 writes a 24-megapixel photograph about three times as fast
+// as its default level 6, for files about 5 % larger; every filter is still
+// tried on each row.
+constexpr int kCompressionLevel = 3;
+
+class PngWriter final : public RowWriter {
+ public:
+  PngWriter(ByteSink& out, const RowPictureShape& shape, const PictureMetadata& metadata)
+      : out_(out), shape_(shape), metadata_(metadata), context_(NewContext(SPNG_CTX_ENCODER)) {
+    Check(spng_set_png_stream(context_.get(), &PngWriter::WriteToSink, this), failure_);
+    spng_ihdr header{};
+    header.width = static_cast<std::uint32_t>(shape.width);
+    header.height = static_cast<std::uint32_t>(shape.height);
+    header.bit_depth = 8;
+    header.color_type = shape.alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+    Check(spng_set_ihdr(context_.get(), &header), failure_);
+    SetMetadata();
+    Check(spng_set_option(context_.get(), SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel), failure_);
+    Check(spng_encode_image(context_.get(), nullptr, 0, SPNG_FMT_PNG,
+                            SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
+          failure_);
+  }
+
+  void WriteRow(std::span<const std::uint8_t> row) override {
+    if (row.size() != shape_.RowBytes()) throw std::invalid_argument("PNG row of the wrong size");
+    Check(spng_encode_row(context_.get(), row.data(), row.size()), failure_);
+    ++rowsWritten_;
+  }
+
+  // The last row already ended the file.
+  void Finish() override {
+    if (rowsWritten_ != shape_.height) throw std::logic_error("PNG finished before its last row");
+  }
+
+ private:
+  static int WriteToSink(spng_ctx*, void* user, void* source, std::size_t length) {
+    auto& writer = *static_cast<PngWriter*>(user);
+    const bool written = writer.failure_.Capture([&] {
+      writer.out_.Write({static_cast<const std::uint8_t*>(source), length});
+    });
+    return written ? 0 : SPNG_IO_ERROR;
+  }
+
+  // The library keeps pointers to the profile and EXIF bytes, so they are
+  // this writer's own copies.
+  void SetMetadata() {
+    if (!metadata_.iccProfile.empty()) {
+      spng_iccp profile{};
+      std::strcpy(profile.profile_name, kProfileName);
+      profile.profile_len = metadata_.iccProfile.size();
+      profile.profile = reinterpret_cast<char*>(metadata_.iccProfile.data());
+      Check(spng_set_iccp(context_.get(), &profile), failure_);
+    } else if (metadata_.srgbDeclared) {
+      Check(spng_set_srgb(context_.get(), kPerceptualIntent), failure_);
+    }
+    if (!metadata_.exif.empty()) {
+      spng_exif exif{};
+      exif.length = metadata_.exif.size();
+      exif.data = reinterpret_cast<char*>(metadata_.exif.data());
+      // A block the library finds malformed is left out rather than failing
+      // the picture.
+      spng_set_exif(context_.get(), &exif);
+    }
+  }
+
+  ByteSink& out_;
+  RowPictureShape shape_;
+  PictureMetadata metadata_;
+  DeferredFailure failure_;
+  SpngContext context_;
+  int rowsWritten_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RowReader> OpenPngReader(ByteSource& source) {
+  return std::make_unique<PngReader>(source);
+}
+
+std::unique_ptr<RowWriter> OpenPngWriter(ByteSink& out, const RowPictureShape& shape,
+                                         const PictureMetadata& metadata) {
+  return std::make_unique<PngWriter>(out, shape, metadata);
+}
+
+}  // namespace velmira

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "convert/formats/picture_metadata.h"
+#include "convert/formats/row_picture.h"
+#include "picture/byte_sink.h"
+#include "picture/byte_source.h"
+
+namespace velmira {
+
+// Reads a PNG file from its first byte. Non-interlaced pictures are decoded a
+// row at a time; interlaced ones whole, within the memory limit. Refuses
+// 16-bit channels and animations.
+std::unique_ptr<RowReader> OpenPngReader(ByteSource& source);
+
+// Writes 8-bit RGB or RGBA a row at a time, with the ICC profile (or the sRGB
+// mark) and the EXIF block.
+std::unique_ptr<RowWriter> OpenPngWriter(ByteSink& out, const RowPictureShape& shape,
+                                         const PictureMetadata& metadata);
+
+}  // namespace velmira

@@ -1,0 +1,281 @@
+// PNG: exact round trips, grey and palette files in colour, metadata, and
+// the files that are refused or broken.
+#include "convert/formats/png_codec.h"
+
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "convert/convert_messages.h"
+#include "format_test_pictures.h"
+#include "picture/byte_source.h"
+#include "picture/picture_failures.h"
+
+namespace velmira {
+namespace {
+
+using test::EveryValuePixels;
+using test::EveryValueShape;
+using test::MemorySink;
+
+std::vector<std::uint8_t> WrittenPng(const RowPictureShape& shape,
+                                     std::span<const std::uint8_t> pixels,
+                                     const PictureMetadata& metadata = {}) {
+  MemorySink sink;
+  const auto writer = OpenPngWriter(sink, shape, metadata);
+  test::WriteWhole(*writer, shape, pixels);
+  return sink.bytes;
+}
+
+test::ReadPicture ReadPng(std::span<const std::uint8_t> file) {
+  MemorySource source(file);
+  const auto reader = OpenPngReader(source);
+  return test::ReadWhole(*reader);
+}
+
+// A PNG file made by the library itself from samples as the format stores them.
+struct PngMaker {
+  spng_ihdr header{};
+  std::vector<spng_plte_entry> palette;
+  std::optional<spng_trns> transparency;
+
+  std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> stored) const {
+    spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr = header;
+    EXPECT_EQ(spng_set_ihdr(context, &ihdr), 0);
+    if (!palette.empty()) {
+      spng_plte plte{};
+      plte.n_entries = static_cast<std::uint32_t>(palette.size());
+      std::copy(palette.begin(), palette.end(), plte.entries);
+      EXPECT_EQ(spng_set_plte(context, &plte), 0);
+    }
+    if (transparency) {
+      spng_trns trns = *transparency;
+      EXPECT_EQ(spng_set_trns(context, &trns), 0);
+    }
+    EXPECT_EQ(spng_encode_image(context, stored.data(), stored.size(), SPNG_FMT_PNG,
+                                SPNG_ENCODE_FINALIZE),
+              0);
+    std::size_t length = 0;
+    int error = 0;
+    auto* bytes = static_cast<std::uint8_t*>(spng_get_png_buffer(context, &length, &error));
+    std::vector<std::uint8_t> file(bytes, bytes + length);
+    std::free(bytes);
+    spng_ctx_free(context);
+    return file;
+  }
+};
+
+// One row of samples of `bits` bits, packed from each byte's high bits.
+std::vector<std::uint8_t> Packed(const std::vector<unsigned>& samples, int bits) {
+  std::vector<std::uint8_t> row((samples.size() * static_cast<std::size_t>(bits) + 7) / 8);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::size_t bit = i * static_cast<std::size_t>(bits);
+    row[bit / 8] |= static_cast<std::uint8_t>(samples[i] << (8 - bits - bit % 8));
+  }
+  return row;
+}
+
+std::vector<unsigned> AllValues(int bits) {
+  std::vector<unsigned> values;
+  for (unsigned v = 0; v < (1u << bits); ++v) values.push_back(v);
+  return values;
+}
+
+class PngRoundTrip : public testing::TestWithParam<bool> {};
+
+TEST_P(PngRoundTrip, GivesBackEveryValueExactly) {
+  const bool alpha = GetParam();
+  const auto pixels = EveryValuePixels(alpha);
+  const test::ReadPicture read = ReadPng(WrittenPng(EveryValueShape(alpha), pixels));
+  EXPECT_EQ(read.shape.width, 256);
+  EXPECT_EQ(read.shape.height, 3);
+  EXPECT_EQ(read.shape.alpha, alpha);
+  EXPECT_EQ(read.pixels, pixels);
+}
+
+TEST_P(PngRoundTrip, InterlacedFileReadsTheSame) {
+  const bool alpha = GetParam();
+  PngMaker maker;
+  maker.header = {256, 3, 8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 1};
+  const auto pixels = EveryValuePixels(alpha);
+  EXPECT_EQ(ReadPng(maker.Encode(pixels)).pixels, pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAlpha, PngRoundTrip, testing::Bool());
+
+// Grey, palette and colour-key files, one row of every stored value, and
+// what each must read as.
+struct StoredCase {
+  const char* name;
+  PngMaker maker;
+  std::vector<std::uint8_t> stored;
+  bool alpha;
+  std::vector<std::uint8_t> expected;
+};
+
+StoredCase GreyOfBits(int bits) {
+  StoredCase c{"grey", {}, {}, false, {}};
+  const auto values = AllValues(bits);
+  c.maker.header = {
+      static_cast<std::uint32_t>(values.size()), 1, static_cast<std::uint8_t>(bits), 0, 0, 0, 0};
+  c.stored = Packed(values, bits);
+  for (unsigned v : values) {
+    const auto g = static_cast<std::uint8_t>(v * (255 / ((1u << bits) - 1)));
+    c.expected.insert(c.expected.end(), {g, g, g});
+  }
+  return c;
+}
+
+StoredCase GreyWithColourKey() {
+  StoredCase c{"grey colour key", {}, Packed(AllValues(2), 2), true, {}};
+  c.maker.header = {4, 1, 2, 0, 0, 0, 0};
+  c.maker.transparency = spng_trns{};
+  c.maker.transparency->gray = 1;
+  c.expected = {0, 0, 0, 255, 85, 85, 85, 0, 170, 170, 170, 255, 255, 255, 255, 255};
+  return c;
+}
+
+StoredCase GreyAlpha() {
+  StoredCase c{"grey alpha", {}, {}, true, {}};
+  c.maker.header = {256, 1, 8, 4, 0, 0, 0};
+  for (unsigned v = 0; v < 256; ++v) {
+    const auto g = static_cast<std::uint8_t>(v);
+    const auto a = static_cast<std::uint8_t>(255 - v);
+    c.stored.insert(c.stored.end(), {g, a});
+    c.expected.insert(c.expected.end(), {g, g, g, a});
+  }
+  return c;
+}
+
+StoredCase PaletteOfBits(int bits, bool withAlpha) {
+  StoredCase c{"palette", {}, Packed(AllValues(bits), bits), withAlpha, {}};
+  const unsigned entries = 1u << bits;
+  c.maker.header = {entries, 1, static_cast<std::uint8_t>(bits), 3, 0, 0, 0};
+  if (withAlpha) c.maker.transparency = spng_trns{};
+  for (unsigned i = 0; i < entries; ++i) {
+    const spng_plte_entry entry = {static_cast<std::uint8_t>(i * 3 + 1),
+                                   static_cast<std::uint8_t>(255 - i),
+                                   static_cast<std::uint8_t>(i * 7), 255};
+    c.maker.palette.push_back(entry);
+    c.expected.insert(c.expected.end(), {entry.red, entry.green, entry.blue});
+    if (!withAlpha) continue;
+    // Entries past the transparency table's end are opaque.
+    const bool listed = i < 3;
+    if (listed) c.maker.transparency->type3_alpha[i] = static_cast<std::uint8_t>(i * 100);
+    c.expected.push_back(listed ? static_cast<std::uint8_t>(i * 100) : 255);
+  }
+  if (withAlpha) c.maker.transparency->n_type3_entries = 3;
+  return c;
+}
+
+StoredCase ColourWithColourKey() {
+  StoredCase c{"colour key", {}, {1, 2, 3, 4, 5, 6}, true, {1, 2, 3, 255, 4, 5, 6, 0}};
+  c.maker.header = {2, 1, 8, 2, 0, 0, 0};
+  c.maker.transparency = spng_trns{};
+  c.maker.transparency->red = 4;
+  c.maker.transparency->green = 5;
+  c.maker.transparency->blue = 6;
+  return c;
+}
+
+TEST(PngReader, GivesGreyPaletteAndColourKeyFilesExactlyInColour) {
+  const std::vector<StoredCase> cases = {
+      GreyOfBits(1),           GreyOfBits(2),          GreyOfBits(4),
+      GreyOfBits(8),           GreyWithColourKey(),    GreyAlpha(),
+      PaletteOfBits(2, false), PaletteOfBits(8, true), ColourWithColourKey(),
+  };
+  for (const StoredCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << int{c.maker.header.bit_depth} << " bits");
+    const test::ReadPicture read = ReadPng(c.maker.Encode(c.stored));
+    EXPECT_EQ(read.shape.alpha, c.alpha);
+    EXPECT_EQ(read.pixels, c.expected);
+  }
+}
+
+TEST(PngMetadata, ProfileAndExifTravel) {
+  PictureMetadata metadata;
+  metadata.iccProfile = test::SomeProfile();
+  metadata.exif = test::SomeExif();
+  metadata.srgbDeclared = true;  // a profile says more, and is written instead
+  const auto shape = EveryValueShape(false);
+  const test::ReadPicture read = ReadPng(WrittenPng(shape, EveryValuePixels(false), metadata));
+  EXPECT_EQ(read.metadata.iccProfile, metadata.iccProfile);
+  EXPECT_EQ(read.metadata.exif, metadata.exif);
+  EXPECT_FALSE(read.metadata.srgbDeclared);
+}
+
+TEST(PngMetadata, SrgbMarkTravelsWithoutAProfile) {
+  PictureMetadata metadata;
+  metadata.srgbDeclared = true;
+  const auto shape = EveryValueShape(false);
+  const test::ReadPicture read = ReadPng(WrittenPng(shape, EveryValuePixels(false), metadata));
+  EXPECT_TRUE(read.metadata.srgbDeclared);
+  EXPECT_TRUE(read.metadata.iccProfile.empty());
+}
+
+// A chunk put after the header chunk of a file.
+std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> file, const char type[5],
+                                               std::vector<std::uint8_t> data) {
+  constexpr std::size_t kAfterHeader = 8 + 12 + 13;
+  std::vector<std::uint8_t> chunk = {0, 0, 0, static_cast<std::uint8_t>(data.size())};
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const auto crc =
+      static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4)));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  file.insert(file.begin() + kAfterHeader, chunk.begin(), chunk.end());
+  return file;
+}
+
+TEST(PngRefusals, SixteenBitChannelsAndAnimations) {
+  PngMaker sixteen;
+  sixteen.header = {2, 1, 16, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> stored = {0x12, 0x34, 0x56, 0x78};
+  const auto sixteenBit = sixteen.Encode(stored);
+  const auto animated = WithChunkAfterHeader(
+      WrittenPng({1, 1, false}, std::vector<std::uint8_t>(3)), "acTL", {0, 0, 0, 1, 0, 0, 0, 0});
+  const std::vector<std::pair<std::vector<std::uint8_t>, std::string_view>> cases = {
+      {sixteenBit, convert_messages::kSixteenBitChannels},
+      {animated, convert_messages::kSeveralFrames},
+  };
+  for (const auto& [file, reason] : cases) {
+    MemorySource source(file);
+    EXPECT_EQ(test::MessageOfFailure<EUnconvertiblePicture>([&] { OpenPngReader(source); }),
+              test::Unconvertible(reason));
+  }
+}
+
+TEST(PngRefusals, BrokenFilesAreInvalid) {
+  const auto file = WrittenPng(EveryValueShape(true), EveryValuePixels(true));
+  auto badCrc = file;
+  badCrc[30] ^= 1;  // in the header chunk's checksum
+  const std::vector<std::vector<std::uint8_t>> broken = {
+      {file.begin(), file.begin() + 20},
+      {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)},
+      badCrc,
+  };
+  for (const auto& bytes : broken) {
+    const std::string message = test::MessageOfFailure<EInvalidPicture>([&] { ReadPng(bytes); });
+    EXPECT_EQ(message.rfind(test::InvalidPrefix(PictureFormat::Png), 0), 0u) << message;
+  }
+}
+
+TEST(PngWriter, FailureOfTheSinkComesThroughAsItIs) {
+  test::FullSink sink(100);
+  const auto shape = EveryValueShape(false);
+  EXPECT_THROW(
+      {
+        const auto writer = OpenPngWriter(sink, shape, {});
+        test::WriteWhole(*writer, shape, EveryValuePixels(false));
+      },
+      EWriteError);
+}
+
+}  // namespace
+}  // namespace velmira
