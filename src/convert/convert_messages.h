@@ -20,11 +20,16 @@ inline constexpr std::string_view kNotAFolder = "--output-dir %s is not a folder
 // Pictures that cannot be converted exactly, and the reasons.
 inline constexpr std::string_view kCannotConvert = "この画像は変換できません: %s";
 inline constexpr std::string_view kSixteenBitChannels = "チャンネルが 16 ビットです";
+// Channels wider than 8 bits other than 16 (12-bit JPEG, 32-bit TIFF).
+inline constexpr std::string_view kWideChannels =
+    "チャンネルが 8 ビットより多くのビットで表されています";
 inline constexpr std::string_view kFloatingPointChannels = "チャンネルが浮動小数点数です";
 inline constexpr std::string_view kCmykColours = "色が CMYK で表されています";
 inline constexpr std::string_view kOtherColours = "この色の表し方には対応していません";
 inline constexpr std::string_view kSeveralFrames = "フレームかページが二つ以上あります";
 inline constexpr std::string_view kTooLargeForMemory = "メモリに収まらない大きさです";
+// A JPEG file of far more progressive scans than any real picture has.
+inline constexpr std::string_view kTooManyScans = "JPEG のスキャンが多すぎます";
 // With the format's name and its largest width and height.
 inline constexpr std::string_view kTooLargeForFormat = "%s の画像は %s × %s までです";
 

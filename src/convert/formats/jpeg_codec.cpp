@@ -1,0 +1,317 @@
+#include "convert/formats/jpeg_codec.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include "convert/convert_messages.h"
+#include "convert/formats/format_failures.h"
+#include "convert/formats/held_picture_limits.h"
+#include "convert/formats/jpeg_guard.h"
+
+// After jpeglib.h: the library's message codes.
+#include <jerror.h>
+
+namespace velmira {
+namespace {
+
+constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr unsigned int kWholeMarker = 0xFFFF;
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr int kIccMarker = JPEG_APP0 + 2;
+constexpr std::array<JOCTET, 6> kExifPrefix = {'E', 'x', 'i', 'f', 0, 0};
+// The most data one marker segment holds.
+constexpr std::size_t kLargestMarkerData = 65533;
+// The largest side libjpeg writes.
+constexpr int kLargestSide = 65500;
+// From this quality up, colour keeps the full resolution.
+constexpr int kFullColourQuality = 90;
+constexpr int kRgbComponents = 3;
+
+// libjpeg's source: bytes from a ByteSource. The library holds a pointer to
+// the first member, which is also one to the whole.
+struct SourceFeed {
+  jpeg_source_mgr base;
+  ByteSource* source;
+  JpegGuard* guard;
+  std::array<JOCTET, kBufferBytes> buffer;
+};
+static_assert(std::is_standard_layout_v<SourceFeed>);
+
+SourceFeed& FeedOf(j_decompress_ptr decompress) {
+  return *reinterpret_cast<SourceFeed*>(decompress->src);
+}
+
+boolean FillInput(j_decompress_ptr decompress) {
+  SourceFeed& feed = FeedOf(decompress);
+  std::size_t got = 0;
+  const bool read = feed.guard->Callbacks().Capture([&] { got = feed.source->Read(feed.buffer); });
+  if (!read) JpegGuard::Escape(reinterpret_cast<j_common_ptr>(decompress));
+  // A file cut short is a failure, not a picture with a grey end.
+  if (got == 0) ERREXIT(decompress, JERR_INPUT_EOF);
+  feed.base.next_input_byte = feed.buffer.data();
+  feed.base.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr decompress, long count) {
+  if (count <= 0) return;
+  SourceFeed& feed = FeedOf(decompress);
+  const auto wanted = static_cast<std::uint64_t>(count);
+  if (wanted <= feed.base.bytes_in_buffer) {
+    feed.base.next_input_byte += wanted;
+    feed.base.bytes_in_buffer -= wanted;
+    return;
+  }
+  const std::uint64_t beyond = wanted - feed.base.bytes_in_buffer;
+  feed.base.bytes_in_buffer = 0;
+  std::uint64_t skipped = 0;
+  const bool read = feed.guard->Callbacks().Capture([&] { skipped = feed.source->Skip(beyond); });
+  if (!read) JpegGuard::Escape(reinterpret_cast<j_common_ptr>(decompress));
+  if (skipped < beyond) ERREXIT(decompress, JERR_INPUT_EOF);
+}
+
+void Nothing(j_decompress_ptr) {}
+
+// The library's objects, destroyed however construction ends.
+struct Decompressor {
+  jpeg_decompress_struct object{};
+  ~Decompressor() { jpeg_destroy_decompress(&object); }
+};
+
+struct Compressor {
+  jpeg_compress_struct object{};
+  ~Compressor() { jpeg_destroy_compress(&object); }
+};
+
+class JpegReader final : public RowReader {
+ public:
+  explicit JpegReader(ByteSource& source) {
+    guard_.Attach(*reinterpret_cast<j_common_ptr>(&decompress_));
+    guard_.Run([&] { jpeg_create_decompress(&decompress_); });
+    AttachSource(source);
+    guard_.LimitScans(decompress_);
+    guard_.Run([&] {
+      jpeg_save_markers(&decompress_, kExifMarker, kWholeMarker);
+      jpeg_save_markers(&decompress_, kIccMarker, kWholeMarker);
+      jpeg_read_header(&decompress_, TRUE);
+    });
+    RefuseColours();
+    ReadMetadata();
+    decompress_.out_color_space = JCS_RGB;
+    // Progressive files hold every coefficient until the last scan.
+    decompress_.mem->max_memory_to_use = static_cast<long>(LargestHeldBytes());
+    guard_.Run([&] { jpeg_start_decompress(&decompress_); });
+    shape_ = {static_cast<int>(decompress_.output_width),
+              static_cast<int>(decompress_.output_height), false};
+  }
+
+  const RowPictureShape& Shape() const override { return shape_; }
+  const PictureMetadata& Metadata() const override { return metadata_; }
+
+  void ReadRow(std::span<std::uint8_t> row) override {
+    if (row.size() != shape_.RowBytes()) throw std::invalid_argument("JPEG row of the wrong size");
+    JSAMPROW rows[1] = {row.data()};
+    guard_.Run([&] { jpeg_read_scanlines(&decompress_, rows, 1); });
+  }
+
+ private:
+  void AttachSource(ByteSource& source) {
+    feed_.base.init_source = &Nothing;
+    feed_.base.fill_input_buffer = &FillInput;
+    feed_.base.skip_input_data = &SkipInput;
+    feed_.base.resync_to_restart = &jpeg_resync_to_restart;
+    feed_.base.term_source = &Nothing;
+    feed_.source = &source;
+    feed_.guard = &guard_;
+    decompress_.src = &feed_.base;
+  }
+
+  void RefuseColours() const {
+    switch (decompress_.jpeg_color_space) {
+      case JCS_GRAYSCALE:
+      case JCS_YCbCr:
+      case JCS_RGB:
+        return;
+      case JCS_CMYK:
+      case JCS_YCCK:
+        throw EUnconvertiblePicture(convert_messages::kCmykColours);
+      default:
+        throw EUnconvertiblePicture(convert_messages::kOtherColours);
+    }
+  }
+
+  void ReadMetadata() {
+    JOCTET* profile = nullptr;
+    unsigned int length = 0;
+    boolean found = FALSE;
+    guard_.Run([&] { found = jpeg_read_icc_profile(&decompress_, &profile, &length); });
+    if (found) {
+      const std::unique_ptr<JOCTET, decltype(&std::free)> owned(profile, &std::free);
+      metadata_.iccProfile.assign(profile, profile + length);
+    }
+    for (jpeg_saved_marker_ptr marker = decompress_.marker_list; marker; marker = marker->next) {
+      if (marker->marker != kExifMarker || marker->data_length < kExifPrefix.size()) continue;
+      if (!std::equal(kExifPrefix.begin(), kExifPrefix.end(), marker->data)) continue;
+      metadata_.exif.assign(marker->data + kExifPrefix.size(), marker->data + marker->data_length);
+      return;
+    }
+  }
+
+  JpegGuard guard_;
+  Decompressor decompressor_;
+  jpeg_decompress_struct& decompress_ = decompressor_.object;
+  SourceFeed feed_{};
+  RowPictureShape shape_;
+  PictureMetadata metadata_;
+};
+
+// libjpeg's destination: bytes to a ByteSink.
+struct SinkFeed {
+  jpeg_destination_mgr base;
+  ByteSink* sink;
+  JpegGuard* guard;
+  std::array<JOCTET, kBufferBytes> buffer;
+};
+static_assert(std::is_standard_layout_v<SinkFeed>);
+
+SinkFeed& FeedOf(j_compress_ptr compress) {
+  return *reinterpret_cast<SinkFeed*>(compress->dest);
+}
+
+void WriteOut(j_compress_ptr compress, std::size_t count) {
+  SinkFeed& feed = FeedOf(compress);
+  const bool written = feed.guard->Callbacks().Capture(
+      [&] { feed.sink->Write(std::span(feed.buffer).first(count)); });
+  if (!written) JpegGuard::Escape(reinterpret_cast<j_common_ptr>(compress));
+}
+
+void StartOutput(j_compress_ptr compress) {
+  SinkFeed& feed = FeedOf(compress);
+  feed.base.next_output_byte = feed.buffer.data();
+  feed.base.free_in_buffer = feed.buffer.size();
+}
+
+// The library calls this with the whole buffer full.
+boolean EmptyOutput(j_compress_ptr compress) {
+  WriteOut(compress, FeedOf(compress).buffer.size());
+  StartOutput(compress);
+  return TRUE;
+}
+
+void EndOutput(j_compress_ptr compress) {
+  const SinkFeed& feed = FeedOf(compress);
+  WriteOut(compress, feed.buffer.size() - feed.base.free_in_buffer);
+}
+
+// Optimised Huffman tables need every coefficient of the picture before the
+// first byte is written: two bytes a sample, with the blocks padded. Beyond
+// the memory limit the tables are the standard ones and the picture streams.
+bool CoefficientsFitInMemory(const RowPictureShape& shape) {
+  const auto paddedWidth = (static_cast<std::uint64_t>(shape.width) + 15) / 16 * 16;
+  const auto paddedHeight = (static_cast<std::uint64_t>(shape.height) + 15) / 16 * 16;
+  return HeldBytes(HeldBytes(paddedWidth, paddedHeight), kRgbComponents * 2) <= LargestHeldBytes();
+}
+
+class JpegWriter final : public RowWriter {
+ public:
+  JpegWriter(ByteSink& out, const RowPictureShape& shape, const PictureMetadata& metadata,
+             int quality)
+      : shape_(shape), row_(shape.RowBytes()) {
+    if (shape.alpha) throw std::invalid_argument("JPEG pictures have no alpha");
+    RequireWithinFormat(PictureFormat::Jpeg, shape, kLargestSide);
+    guard_.Attach(*reinterpret_cast<j_common_ptr>(&compress_));
+    guard_.Run([&] { jpeg_create_compress(&compress_); });
+    AttachSink(out);
+    compress_.image_width = static_cast<JDIMENSION>(shape.width);
+    compress_.image_height = static_cast<JDIMENSION>(shape.height);
+    compress_.input_components = kRgbComponents;
+    compress_.in_color_space = JCS_RGB;
+    guard_.Run([&] {
+      jpeg_set_defaults(&compress_);
+      jpeg_set_quality(&compress_, quality, TRUE);
+    });
+    if (quality >= kFullColourQuality) KeepFullColourResolution();
+    compress_.optimize_coding = CoefficientsFitInMemory(shape) ? TRUE : FALSE;
+    compress_.mem->max_memory_to_use = static_cast<long>(LargestHeldBytes());
+    const bool writesExif = FitsInMarker(metadata.exif);
+    // With EXIF, its segment comes first, as readers of EXIF expect.
+    if (writesExif) compress_.write_JFIF_header = FALSE;
+    guard_.Run([&] { jpeg_start_compress(&compress_, TRUE); });
+    if (writesExif) WriteExif(metadata.exif);
+    if (!metadata.iccProfile.empty()) {
+      guard_.Run([&] {
+        jpeg_write_icc_profile(&compress_, metadata.iccProfile.data(),
+                               static_cast<unsigned int>(metadata.iccProfile.size()));
+      });
+    }
+  }
+
+  void WriteRow(std::span<const std::uint8_t> row) override {
+    if (row.size() != row_.size()) throw std::invalid_argument("JPEG row of the wrong size");
+    std::copy(row.begin(), row.end(), row_.begin());
+    JSAMPROW rows[1] = {row_.data()};
+    guard_.Run([&] { jpeg_write_scanlines(&compress_, rows, 1); });
+  }
+
+  void Finish() override {
+    guard_.Run([&] { jpeg_finish_compress(&compress_); });
+  }
+
+ private:
+  void AttachSink(ByteSink& out) {
+    feed_.base.init_destination = &StartOutput;
+    feed_.base.empty_output_buffer = &EmptyOutput;
+    feed_.base.term_destination = &EndOutput;
+    feed_.sink = &out;
+    feed_.guard = &guard_;
+    compress_.dest = &feed_.base;
+  }
+
+  void KeepFullColourResolution() {
+    for (int c = 0; c < compress_.num_components; ++c) {
+      compress_.comp_info[c].h_samp_factor = 1;
+      compress_.comp_info[c].v_samp_factor = 1;
+    }
+  }
+
+  // A block too large for one segment is left out: the format has no way to
+  // split it.
+  static bool FitsInMarker(const std::vector<std::uint8_t>& exif) {
+    return !exif.empty() && exif.size() <= kLargestMarkerData - kExifPrefix.size();
+  }
+
+  void WriteExif(const std::vector<std::uint8_t>& exif) {
+    std::vector<JOCTET> segment(kExifPrefix.size() + exif.size());
+    std::copy(exif.begin(), exif.end(),
+              std::copy(kExifPrefix.begin(), kExifPrefix.end(), segment.begin()));
+    guard_.Run([&] {
+      jpeg_write_marker(&compress_, kExifMarker, segment.data(),
+                        static_cast<unsigned int>(segment.size()));
+    });
+  }
+
+  RowPictureShape shape_;
+  std::vector<JOCTET> row_;
+  JpegGuard guard_;
+  Compressor compressor_;
+  jpeg_compress_struct& compress_ = compressor_.object;
+  SinkFeed feed_{};
+};
+
+}  // namespace
+
+std::unique_ptr<RowReader> OpenJpegReader(ByteSource& source) {
+  return std::make_unique<JpegReader>(source);
+}
+
+std::unique_ptr<RowWriter> OpenJpegWriter(ByteSink& out, const RowPictureShape& shape,
+                                          const PictureMetadata& metadata, int quality) {
+  return std::make_unique<JpegWriter>(out, shape, metadata, quality);
+}
+
+}  // namespace velmira

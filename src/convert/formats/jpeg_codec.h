@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "convert/formats/picture_metadata.h"
+#include "convert/formats/row_picture.h"
+#include "picture/byte_sink.h"
+#include "picture/byte_source.h"
+
+namespace velmira {
+
+// Reads a JPEG file from its first byte, a scanline at a time, as libjpeg
+// decodes it by default (accurate integer transform, smooth upsampling), grey
+// ones as RGB. Refuses CMYK and 12-bit files. A progressive file's
+// coefficients are held whole, within the memory limit.
+std::unique_ptr<RowReader> OpenJpegReader(ByteSource& source);
+
+// Writes 8-bit RGB a scanline at a time at `quality` (1 to 100), keeping full
+// colour resolution from 90 up, with the ICC profile and the EXIF block.
+// The shape never has alpha.
+std::unique_ptr<RowWriter> OpenJpegWriter(ByteSink& out, const RowPictureShape& shape,
+                                          const PictureMetadata& metadata, int quality);
+
+}  // namespace velmira

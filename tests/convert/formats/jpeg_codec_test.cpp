@@ -1,0 +1,179 @@
+// JPEG: the reader gives exactly what libjpeg decodes, the writer's choices,
+// metadata, and the files that are refused or broken.
+#include "convert/formats/jpeg_codec.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "convert/convert_messages.h"
+#include "format_test_pictures.h"
+#include "picture/byte_source.h"
+#include "picture/picture_failures.h"
+
+namespace velmira {
+namespace {
+
+using test::EveryValuePixels;
+using test::EveryValueShape;
+
+std::vector<std::uint8_t> WrittenJpeg(int quality, const PictureMetadata& metadata = {}) {
+  test::MemorySink sink;
+  const auto shape = EveryValueShape(false);
+  const auto writer = OpenJpegWriter(sink, shape, metadata, quality);
+  test::WriteWhole(*writer, shape, EveryValuePixels(false));
+  return sink.bytes;
+}
+
+test::ReadPicture ReadJpeg(std::span<const std::uint8_t> file) {
+  MemorySource source(file);
+  const auto reader = OpenJpegReader(source);
+  return test::ReadWhole(*reader);
+}
+
+// What libjpeg itself decodes, as RGB, with its defaults.
+struct Decoded {
+  std::vector<std::uint8_t> pixels;
+  int lumaSampling = 0;  // horizontal times vertical sampling of the first component
+};
+
+Decoded DecodedByLibjpeg(std::span<const std::uint8_t> file) {
+  jpeg_decompress_struct decompress{};
+  jpeg_error_mgr errors{};
+  decompress.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&decompress);
+  jpeg_mem_src(&decompress, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&decompress, TRUE);
+  decompress.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&decompress);
+  Decoded decoded;
+  decoded.lumaSampling =
+      decompress.comp_info[0].h_samp_factor * decompress.comp_info[0].v_samp_factor;
+  std::vector<std::uint8_t> row(decompress.output_width * 3);
+  while (decompress.output_scanline < decompress.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&decompress, rows, 1);
+    decoded.pixels.insert(decoded.pixels.end(), row.begin(), row.end());
+  }
+  jpeg_finish_decompress(&decompress);
+  jpeg_destroy_decompress(&decompress);
+  return decoded;
+}
+
+// A file made by libjpeg from samples of `components` in `space`.
+std::vector<std::uint8_t> EncodedByLibjpeg(J_COLOR_SPACE space, int components, int width,
+                                           std::span<const std::uint8_t> samples) {
+  jpeg_compress_struct compress{};
+  jpeg_error_mgr errors{};
+  compress.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&compress);
+  unsigned char* bytes = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&compress, &bytes, &length);
+  compress.image_width = static_cast<JDIMENSION>(width);
+  compress.image_height =
+      static_cast<JDIMENSION>(samples.size() / static_cast<std::size_t>(width * components));
+  compress.input_components = components;
+  compress.in_color_space = space;
+  jpeg_set_defaults(&compress);
+  jpeg_start_compress(&compress, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width * components));
+  for (std::size_t at = 0; at < samples.size(); at += row.size()) {
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), row.size(), row.begin());
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&compress, rows, 1);
+  }
+  jpeg_finish_compress(&compress);
+  jpeg_destroy_compress(&compress);
+  std::vector<std::uint8_t> file(bytes, bytes + length);
+  std::free(bytes);
+  return file;
+}
+
+TEST(JpegRoundTrip, ReaderGivesExactlyWhatLibjpegDecodes) {
+  // Full colour resolution from quality 90 up, the library's subsampling below.
+  const std::vector<std::pair<int, int>> qualities = {{92, 1}, {90, 1}, {75, 4}};
+  for (const auto& [quality, lumaSampling] : qualities) {
+    SCOPED_TRACE(quality);
+    const auto file = WrittenJpeg(quality);
+    const Decoded expected = DecodedByLibjpeg(file);
+    const test::ReadPicture read = ReadJpeg(file);
+    EXPECT_EQ(read.shape.width, 256);
+    EXPECT_EQ(read.shape.height, 3);
+    EXPECT_FALSE(read.shape.alpha);
+    EXPECT_EQ(read.pixels, expected.pixels);
+    EXPECT_EQ(expected.lumaSampling, lumaSampling);
+  }
+}
+
+TEST(JpegReader, GreyFileComesOutInColour) {
+  std::vector<std::uint8_t> grey(256 * 2);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 3);
+  const auto file = EncodedByLibjpeg(JCS_GRAYSCALE, 1, 256, grey);
+  const test::ReadPicture read = ReadJpeg(file);
+  EXPECT_EQ(read.pixels, DecodedByLibjpeg(file).pixels);
+  for (std::size_t i = 0; i < read.pixels.size(); i += 3) {
+    ASSERT_EQ(read.pixels[i], read.pixels[i + 1]);
+    ASSERT_EQ(read.pixels[i], read.pixels[i + 2]);
+  }
+}
+
+TEST(JpegMetadata, ProfileAndExifTravelWithExifFirst) {
+  PictureMetadata metadata;
+  metadata.iccProfile = test::SomeProfile();
+  metadata.exif = test::SomeExif();
+  const auto file = WrittenJpeg(92, metadata);
+  // Start of image, then the EXIF segment rather than JFIF's.
+  EXPECT_EQ(file[2], 0xFF);
+  EXPECT_EQ(file[3], JPEG_APP0 + 1);
+  const test::ReadPicture read = ReadJpeg(file);
+  EXPECT_EQ(read.metadata.iccProfile, metadata.iccProfile);
+  EXPECT_EQ(read.metadata.exif, metadata.exif);
+}
+
+TEST(JpegRefusals, CmykAndBrokenFiles) {
+  const std::vector<std::uint8_t> cmyk(8 * 8 * 4, 100);
+  const auto cmykFile = EncodedByLibjpeg(JCS_CMYK, 4, 8, cmyk);
+  MemorySource cmykSource(cmykFile);
+  EXPECT_EQ(test::MessageOfFailure<EUnconvertiblePicture>([&] { OpenJpegReader(cmykSource); }),
+            test::Unconvertible(convert_messages::kCmykColours));
+
+  const auto file = WrittenJpeg(92);
+  std::vector<std::uint8_t> damaged = file;
+  // Garbage inside the entropy-coded data, just before the end marker.
+  std::fill(damaged.end() - 40, damaged.end() - 2, 0xFF);
+  const std::vector<std::vector<std::uint8_t>> broken = {
+      {file.begin(), file.begin() + 100},
+      {file.begin(), file.end() - 200},
+      damaged,
+  };
+  for (const auto& bytes : broken) {
+    const std::string message = test::MessageOfFailure<EInvalidPicture>([&] { ReadJpeg(bytes); });
+    EXPECT_EQ(message.rfind(test::InvalidPrefix(PictureFormat::Jpeg), 0), 0u) << message;
+  }
+}
+
+TEST(JpegWriter, RefusesSidesPastTheFormatsLimit) {
+  test::MemorySink sink;
+  const std::string message = test::MessageOfFailure<EUnconvertiblePicture>([&] {
+    OpenJpegWriter(sink, {65501, 1, false}, {}, 92);
+  });
+  EXPECT_EQ(message, test::Unconvertible("JPEG の画像は 65500 × 65500 までです"));
+  EXPECT_TRUE(sink.bytes.empty());
+}
+
+TEST(JpegWriter, FailureOfTheSinkComesThroughAsItIs) {
+  const auto shape = EveryValueShape(false);
+  test::FullSink sink(100);
+  EXPECT_THROW(
+      {
+        const auto writer = OpenJpegWriter(sink, shape, {}, 92);
+        test::WriteWhole(*writer, shape, EveryValuePixels(false));
+      },
+      EWriteError);
+}
+
+}  // namespace
+}  // namespace velmira
