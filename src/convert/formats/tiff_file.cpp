@@ -1,0 +1,179 @@
+#include "convert/formats/tiff_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "convert/formats/format_failures.h"
+#include "convert/formats/held_picture_limits.h"
+#include "picture/picture_failures.h"
+
+namespace velmira {
+namespace {
+
+// Errors the library reports without a handle of ours (while opening, or
+// from code that still reports through the process-wide handlers) are kept
+// for the thread that caused them.
+thread_local std::string unattributedError;
+
+std::string Formatted(const char* module, const char* format, va_list arguments) {
+  std::array<char, 512> text{};
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  if (module == nullptr || *module == '\0') return text.data();
+  return std::string(module) + ": " + text.data();
+}
+
+void KeepUnattributed(thandle_t, const char* module, const char* format, va_list arguments) {
+  if (unattributedError.empty()) unattributedError = Formatted(module, format, arguments);
+}
+
+// The library's default handlers print to standard error.
+void QuietProcessWideHandlers() {
+  static const bool quietened = [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetErrorHandlerExt(&KeepUnattributed);
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetWarningHandlerExt(nullptr);
+    return true;
+  }();
+  static_cast<void>(quietened);
+}
+
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+const char* ModeText(TiffFile::Mode mode) {
+  switch (mode) {
+    case TiffFile::Mode::Read:
+      return "rm";
+    case TiffFile::Mode::Write:
+      return "wm";
+    case TiffFile::Mode::WriteBig:
+      return "w8m";
+  }
+  return "rm";
+}
+
+TiffFile& FileOf(thandle_t file) {
+  return *static_cast<TiffFile*>(file);
+}
+
+}  // namespace
+
+TiffFile::TiffFile(int fd, std::uint64_t start, Mode mode) : fd_(fd), start_(start) {
+  QuietProcessWideHandlers();
+  unattributedError.clear();
+  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) throw std::bad_alloc();
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(LargestHeldBytes()));
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TiffFile::OnError, this);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TiffFile::OnWarning, this);
+  tiff_ = TIFFClientOpenExt("TIFF", ModeText(mode), this, &TiffFile::ReadAt, &TiffFile::WriteAt,
+                            &TiffFile::Seek, &TiffFile::KeepOpen, &TiffFile::Size,
+                            &TiffFile::NoMapping, &TiffFile::NoUnmapping, options.get());
+  if (tiff_ == nullptr) ThrowFailure("TIFFClientOpenExt");
+}
+
+TiffFile::~TiffFile() {
+  if (tiff_ != nullptr) TIFFClose(tiff_);
+}
+
+void TiffFile::Close() {
+  TIFF* const tiff = tiff_;
+  tiff_ = nullptr;
+  TIFFClose(tiff);
+  if (writeFailed_ || !firstError_.empty()) ThrowFailure("TIFFClose");
+}
+
+void TiffFile::ThrowFailure(std::string_view failedFunction) const {
+  if (readFailed_) throw EReadError();
+  if (writeFailed_) throw EWriteError();
+  if (!firstError_.empty()) throw EInvalidPicture(PictureFormat::Tiff, firstError_);
+  if (!unattributedError.empty()) throw EInvalidPicture(PictureFormat::Tiff, unattributedError);
+  throw EInvalidPicture(PictureFormat::Tiff, failedFunction);
+}
+
+tmsize_t TiffFile::ReadAt(thandle_t file, void* buffer, tmsize_t size) {
+  TiffFile& self = FileOf(file);
+  auto* bytes = static_cast<char*>(buffer);
+  tmsize_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(self.fd_, bytes + done, static_cast<std::size_t>(size - done),
+                              static_cast<off_t>(self.start_ + self.position_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      self.readFailed_ = true;
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+    self.position_ += static_cast<std::uint64_t>(got);
+  }
+  return done;
+}
+
+tmsize_t TiffFile::WriteAt(thandle_t file, void* buffer, tmsize_t size) {
+  TiffFile& self = FileOf(file);
+  const auto* bytes = static_cast<const char*>(buffer);
+  tmsize_t done = 0;
+  while (done < size) {
+    const ssize_t put = pwrite(self.fd_, bytes + done, static_cast<std::size_t>(size - done),
+                               static_cast<off_t>(self.start_ + self.position_));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      self.writeFailed_ = true;
+      return -1;
+    }
+    done += put;
+    self.position_ += static_cast<std::uint64_t>(put);
+  }
+  return done;
+}
+
+toff_t TiffFile::Seek(thandle_t file, toff_t offset, int whence) {
+  TiffFile& self = FileOf(file);
+  std::uint64_t base = 0;
+  if (whence == SEEK_CUR) base = self.position_;
+  if (whence == SEEK_END) base = Size(file);
+  // The library passes backward moves as negative values cast to unsigned.
+  self.position_ = base + offset;
+  return self.position_;
+}
+
+int TiffFile::KeepOpen(thandle_t) {
+  return 0;
+}
+
+toff_t TiffFile::Size(thandle_t file) {
+  const TiffFile& self = FileOf(file);
+  struct stat status {};
+  if (fstat(self.fd_, &status) != 0) return 0;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  return size > self.start_ ? size - self.start_ : 0;
+}
+
+int TiffFile::NoMapping(thandle_t, void**, toff_t*) {
+  return 0;
+}
+
+void TiffFile::NoUnmapping(thandle_t, void*, toff_t) {}
+
+int TiffFile::OnError(TIFF*, void* file, const char* module, const char* format,
+                      va_list arguments) {
+  TiffFile& self = FileOf(file);
+  if (self.firstError_.empty()) self.firstError_ = Formatted(module, format, arguments);
+  return 1;
+}
+
+int TiffFile::OnWarning(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
+
+}  // namespace velmira

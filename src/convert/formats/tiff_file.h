@@ -1,0 +1,59 @@
+#pragma once
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmira {
+
+// A libtiff handle on a caller's file descriptor. The file is read and written
+// with pread and pwrite from the offset where the TIFF file begins, so the
+// descriptor's own position never moves, and it is never closed here. The
+// library's errors are collected, its warnings dropped: nothing is printed.
+class TiffFile {
+ public:
+  enum class Mode { Read, Write, WriteBig };
+
+  // Throws the failure when the library cannot open the file.
+  TiffFile(int fd, std::uint64_t start, Mode mode);
+  ~TiffFile();
+  TiffFile(const TiffFile&) = delete;
+  TiffFile& operator=(const TiffFile&) = delete;
+
+  TIFF* Handle() const { return tiff_; }
+
+  // Ends the handle, writing what is still pending; throws what failed.
+  void Close();
+
+  // EReadError or EWriteError where the system failed to read or write,
+  // else EInvalidPicture with the library's first error, or with the name of
+  // the library's function that failed where it gave none.
+  [[noreturn]] void ThrowFailure(std::string_view failedFunction) const;
+
+  // Drops the errors collected so far, from a part of the file that was
+  // looked at but not used.
+  void ForgetErrors() { firstError_.clear(); }
+
+ private:
+  static tmsize_t ReadAt(thandle_t file, void* buffer, tmsize_t size);
+  static tmsize_t WriteAt(thandle_t file, void* buffer, tmsize_t size);
+  static toff_t Seek(thandle_t file, toff_t offset, int whence);
+  static int KeepOpen(thandle_t file);
+  static toff_t Size(thandle_t file);
+  static int NoMapping(thandle_t file, void** base, toff_t* size);
+  static void NoUnmapping(thandle_t file, void* base, toff_t size);
+  static int OnError(TIFF*, void* file, const char* module, const char* format, va_list);
+  static int OnWarning(TIFF*, void* file, const char* module, const char* format, va_list);
+
+  int fd_;
+  std::uint64_t start_;
+  std::uint64_t position_ = 0;
+  bool readFailed_ = false;
+  bool writeFailed_ = false;
+  std::string firstError_;
+  TIFF* tiff_ = nullptr;
+};
+
+}  // namespace velmira

@@ -1,0 +1,335 @@
+// TIFF: exact round trips with each kept compression, every sample layout the
+// reader takes, metadata, and the files that are refused or broken.
+#include "convert/formats/tiff_codec.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include "convert/convert_messages.h"
+#include "convert/formats/exif_orientation.h"
+#include "format_test_pictures.h"
+#include "picture/picture_failures.h"
+
+namespace velmira {
+namespace {
+
+using test::EveryValuePixels;
+using test::EveryValueShape;
+using test::MemoryFile;
+
+std::vector<std::uint8_t> WrittenTiff(const RowPictureShape& shape,
+                                      std::span<const std::uint8_t> pixels,
+                                      const PictureMetadata& metadata = {}) {
+  MemoryFile file;
+  const auto writer = OpenTiffWriter(file.Fd(), shape, metadata);
+  test::WriteWhole(*writer, shape, pixels);
+  return file.Bytes();
+}
+
+test::ReadPicture ReadTiff(std::span<const std::uint8_t> bytes, std::uint64_t start = 0) {
+  const MemoryFile file(bytes);
+  const auto reader = OpenTiffReader(file.Fd(), start);
+  return test::ReadWhole(*reader);
+}
+
+// One page of a TIFF file made by libtiff itself, from samples as the
+// format stores them: one strip per plane, or tiles cut from contiguous
+// 8-bit samples.
+struct TiffPage {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  std::uint16_t samples = 1;
+  std::uint16_t bits = 8;
+  std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::vector<std::uint16_t> extraSamples;
+  std::vector<std::uint16_t> palette;  // red entries, then green, then blue
+  std::uint32_t tileSide = 0;
+  std::uint32_t subfileType = 0;
+  std::vector<std::vector<std::uint8_t>> planes;  // stored bytes of each plane
+
+  void WriteTo(TIFF* tiff) const {
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, subfileType);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, sampleFormat);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, planar);
+    if (!extraSamples.empty()) {
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extraSamples.size()),
+                   extraSamples.data());
+    }
+    if (!palette.empty()) {
+      const std::size_t n = palette.size() / 3;
+      std::vector<std::uint16_t> copy = palette;
+      TIFFSetField(tiff, TIFFTAG_COLORMAP, copy.data(), copy.data() + n, copy.data() + 2 * n);
+    }
+    if (tileSide != 0) {
+      WriteTiles(tiff);
+    } else {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+      for (std::size_t p = 0; p < planes.size(); ++p) {
+        std::vector<std::uint8_t> copy = planes[p];
+        ASSERT_GE(TIFFWriteEncodedStrip(tiff, static_cast<std::uint32_t>(p), copy.data(),
+                                        static_cast<tmsize_t>(copy.size())),
+                  0);
+      }
+    }
+    ASSERT_TRUE(TIFFWriteDirectory(tiff));
+  }
+
+  void WriteTiles(TIFF* tiff) const {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tileSide);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, tileSide);
+    const std::size_t pixelBytes = samples;
+    std::vector<std::uint8_t> tile(tileSide * tileSide * pixelBytes);
+    for (std::uint32_t top = 0; top < height; top += tileSide) {
+      for (std::uint32_t left = 0; left < width; left += tileSide) {
+        std::fill(tile.begin(), tile.end(), 0xEE);
+        for (std::uint32_t y = top; y < std::min(height, top + tileSide); ++y) {
+          for (std::uint32_t x = left; x < std::min(width, left + tileSide); ++x) {
+            for (std::size_t s = 0; s < pixelBytes; ++s) {
+              tile[((y - top) * tileSide + (x - left)) * pixelBytes + s] =
+                  planes[0][(y * width + x) * pixelBytes + s];
+            }
+          }
+        }
+        ASSERT_GE(TIFFWriteTile(tiff, tile.data(), left, top, 0, 0), 0);
+      }
+    }
+  }
+};
+
+std::vector<std::uint8_t> TiffOfPages(const std::vector<TiffPage>& pages) {
+  MemoryFile file;
+  TIFF* tiff = TIFFFdOpen(dup(file.Fd()), "test", "w");
+  for (const TiffPage& page : pages) page.WriteTo(tiff);
+  TIFFClose(tiff);
+  return file.Bytes();
+}
+
+class TiffRoundTrip : public testing::TestWithParam<std::tuple<bool, std::uint16_t>> {};
+
+TEST_P(TiffRoundTrip, GivesBackEveryValueAndKeepsTheCompression) {
+  const auto [alpha, compression] = GetParam();
+  if (!TIFFIsCODECConfigured(compression)) GTEST_SKIP() << "libtiff lacks this compression";
+  PictureMetadata metadata;
+  metadata.tiffCompression = compression;
+  const auto pixels = EveryValuePixels(alpha);
+  const test::ReadPicture read = ReadTiff(WrittenTiff(EveryValueShape(alpha), pixels, metadata));
+  EXPECT_EQ(read.shape.width, 256);
+  EXPECT_EQ(read.shape.height, 3);
+  EXPECT_EQ(read.shape.alpha, alpha);
+  EXPECT_EQ(read.pixels, pixels);
+  EXPECT_EQ(read.metadata.tiffCompression, compression);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressions, TiffRoundTrip,
+                         testing::Combine(testing::Bool(),
+                                          testing::Values(COMPRESSION_NONE, COMPRESSION_LZW,
+                                                          COMPRESSION_ADOBE_DEFLATE,
+                                                          COMPRESSION_PACKBITS, COMPRESSION_ZSTD)));
+
+TEST(TiffWriter, LossyOrUnknownCompressionIsNotKept) {
+  for (const std::uint16_t asked : {std::uint16_t{COMPRESSION_JPEG}, std::uint16_t{12345}}) {
+    PictureMetadata metadata;
+    metadata.tiffCompression = asked;
+    const auto pixels = EveryValuePixels(false);
+    const test::ReadPicture read = ReadTiff(WrittenTiff(EveryValueShape(false), pixels, metadata));
+    EXPECT_EQ(read.metadata.tiffCompression, COMPRESSION_NONE);
+    EXPECT_EQ(read.pixels, pixels);
+  }
+}
+
+TEST(TiffReader, ReadsFromWhereTheFileBegins) {
+  const auto pixels = EveryValuePixels(true);
+  std::vector<std::uint8_t> bytes(100, 0xAB);
+  const auto tiff = WrittenTiff(EveryValueShape(true), pixels);
+  bytes.insert(bytes.end(), tiff.begin(), tiff.end());
+  EXPECT_EQ(ReadTiff(bytes, 100).pixels, pixels);
+}
+
+struct LayoutCase {
+  const char* name;
+  TiffPage page;
+  bool alpha;
+  std::vector<std::uint8_t> expected;
+};
+
+TiffPage GreyRow(std::uint16_t bits, std::uint16_t photometric, std::vector<std::uint8_t> stored) {
+  TiffPage page;
+  page.width = 1u << bits;
+  page.bits = bits;
+  page.photometric = photometric;
+  page.planes = {std::move(stored)};
+  return page;
+}
+
+std::vector<std::uint8_t> Grey(std::initializer_list<int> values) {
+  std::vector<std::uint8_t> rgb;
+  for (int v : values) rgb.insert(rgb.end(), 3, static_cast<std::uint8_t>(v));
+  return rgb;
+}
+
+std::vector<LayoutCase> LayoutCases() {
+  std::vector<LayoutCase> cases;
+  cases.push_back(
+      {"1-bit grey", GreyRow(1, PHOTOMETRIC_MINISBLACK, {0x40}), false, Grey({0, 255})});
+  cases.push_back(
+      {"1-bit white is zero", GreyRow(1, PHOTOMETRIC_MINISWHITE, {0x40}), false, Grey({255, 0})});
+  cases.push_back(
+      {"2-bit grey", GreyRow(2, PHOTOMETRIC_MINISBLACK, {0x1B}), false, Grey({0, 85, 170, 255})});
+  cases.push_back(
+      {"4-bit grey",
+       GreyRow(4, PHOTOMETRIC_MINISBLACK, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}), false,
+       Grey({0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255})});
+
+  LayoutCase greyAlpha{"8-bit grey and alpha", {}, true, {}};
+  greyAlpha.page.width = 256;
+  greyAlpha.page.samples = 2;
+  greyAlpha.page.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+  greyAlpha.page.planes = {{}};
+  for (int v = 0; v < 256; ++v) {
+    const auto g = static_cast<std::uint8_t>(v);
+    const auto a = static_cast<std::uint8_t>(v * 3);
+    greyAlpha.page.planes[0].insert(greyAlpha.page.planes[0].end(), {g, a});
+    greyAlpha.expected.insert(greyAlpha.expected.end(), {g, g, g, a});
+  }
+  cases.push_back(greyAlpha);
+
+  LayoutCase palette{"4-bit palette", {}, false, {}};
+  palette.page.width = 16;
+  palette.page.bits = 4;
+  palette.page.photometric = PHOTOMETRIC_PALETTE;
+  palette.page.planes = {{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+  palette.page.palette.resize(48);
+  for (int i = 0; i < 16; ++i) {
+    const std::uint8_t entry[3] = {static_cast<std::uint8_t>(i * 16 + 1),
+                                   static_cast<std::uint8_t>(255 - i),
+                                   static_cast<std::uint8_t>(i * 5)};
+    for (int c = 0; c < 3; ++c)
+      palette.page.palette[static_cast<std::size_t>(c * 16 + i)] = entry[c] * 257;
+    palette.expected.insert(palette.expected.end(), entry, entry + 3);
+  }
+  cases.push_back(palette);
+
+  LayoutCase planar{"RGB in separate planes", {}, false, {}};
+  planar.page.width = 256;
+  planar.page.height = 3;
+  planar.page.samples = 3;
+  planar.page.photometric = PHOTOMETRIC_RGB;
+  planar.page.planar = PLANARCONFIG_SEPARATE;
+  planar.expected = EveryValuePixels(false);
+  planar.page.planes.resize(3);
+  for (std::size_t i = 0; i < planar.expected.size(); ++i) {
+    planar.page.planes[i % 3].push_back(planar.expected[i]);
+  }
+  cases.push_back(planar);
+
+  LayoutCase tiled{"RGBA in tiles that pass the edges", {}, true, {}};
+  tiled.page.width = 40;
+  tiled.page.height = 20;
+  tiled.page.samples = 4;
+  tiled.page.photometric = PHOTOMETRIC_RGB;
+  tiled.page.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+  tiled.page.tileSide = 16;
+  for (int i = 0; i < 40 * 20 * 4; ++i)
+    tiled.expected.push_back(static_cast<std::uint8_t>(i * 13 + i / 160));
+  tiled.page.planes = {tiled.expected};
+  cases.push_back(tiled);
+  return cases;
+}
+
+TEST(TiffReader, GivesEveryLayoutExactlyInColour) {
+  for (const LayoutCase& c : LayoutCases()) {
+    SCOPED_TRACE(c.name);
+    const test::ReadPicture read = ReadTiff(TiffOfPages({c.page}));
+    EXPECT_EQ(read.shape.alpha, c.alpha);
+    EXPECT_EQ(read.pixels, c.expected);
+  }
+}
+
+TEST(TiffReader, ReducedCopyIsNoOtherPage) {
+  TiffPage page = GreyRow(8, PHOTOMETRIC_MINISBLACK, std::vector<std::uint8_t>(256, 9));
+  TiffPage reduced = GreyRow(1, PHOTOMETRIC_MINISBLACK, {0});
+  reduced.subfileType = FILETYPE_REDUCEDIMAGE;
+  EXPECT_EQ(ReadTiff(TiffOfPages({page, reduced})).pixels, std::vector<std::uint8_t>(256 * 3, 9));
+}
+
+TEST(TiffRefusals, EachWithItsReason) {
+  TiffPage sixteen = GreyRow(1, PHOTOMETRIC_MINISBLACK, {0, 0});
+  sixteen.bits = 16;
+  TiffPage floating = GreyRow(1, PHOTOMETRIC_MINISBLACK, {0, 0, 0, 0});
+  floating.bits = 32;
+  floating.sampleFormat = SAMPLEFORMAT_IEEEFP;
+  TiffPage cmyk = GreyRow(1, PHOTOMETRIC_SEPARATED, {1, 2, 3, 4});
+  cmyk.samples = 4;
+  TiffPage associated = GreyRow(1, PHOTOMETRIC_MINISBLACK, {1, 2});
+  associated.samples = 2;
+  associated.extraSamples = {EXTRASAMPLE_ASSOCALPHA};
+  TiffPage widePalette = GreyRow(1, PHOTOMETRIC_PALETTE, {0x40});
+  widePalette.palette = {0, 257, 0, 258, 0, 0};
+  TiffPage page = GreyRow(8, PHOTOMETRIC_MINISBLACK, std::vector<std::uint8_t>(256));
+
+  const std::vector<std::pair<std::vector<TiffPage>, std::string_view>> cases = {
+      {{sixteen}, convert_messages::kSixteenBitChannels},
+      {{floating}, convert_messages::kFloatingPointChannels},
+      {{cmyk}, convert_messages::kCmykColours},
+      {{associated}, convert_messages::kOtherColours},
+      {{widePalette}, convert_messages::kSixteenBitChannels},
+      {{page, page}, convert_messages::kSeveralFrames},
+  };
+  for (const auto& [pages, reason] : cases) {
+    const MemoryFile file(TiffOfPages(pages));
+    EXPECT_EQ(test::MessageOfFailure<EUnconvertiblePicture>([&] { OpenTiffReader(file.Fd(), 0); }),
+              test::Unconvertible(reason));
+  }
+}
+
+TEST(TiffRefusals, BrokenFilesAreInvalid) {
+  const auto bytes = WrittenTiff(EveryValueShape(false), EveryValuePixels(false));
+  auto badDirectory = bytes;
+  badDirectory[4] = 0xFF;  // the first directory's offset, past the end
+  const std::vector<std::vector<std::uint8_t>> broken = {
+      {bytes.begin(), bytes.begin() + 6},
+      {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)},
+      badDirectory,
+  };
+  for (const auto& file : broken) {
+    const std::string message = test::MessageOfFailure<EInvalidPicture>([&] { ReadTiff(file); });
+    EXPECT_EQ(message.rfind(test::InvalidPrefix(PictureFormat::Tiff), 0), 0u) << message;
+  }
+}
+
+TEST(TiffMetadata, ProfileAndOrientationTravel) {
+  PictureMetadata metadata;
+  metadata.iccProfile = test::SomeProfile();
+  metadata.exif = test::SomeExif();
+  const test::ReadPicture read =
+      ReadTiff(WrittenTiff(EveryValueShape(false), EveryValuePixels(false), metadata));
+  EXPECT_EQ(read.metadata.iccProfile, metadata.iccProfile);
+  // Only the orientation is kept, and read back as EXIF.
+  EXPECT_EQ(read.metadata.exif, ExifWithOrientation(6));
+}
+
+TEST(TiffWriter, FailureToWriteIsAWriteError) {
+  const MemoryFile file;
+  const int readOnly = open(("/proc/self/fd/" + std::to_string(file.Fd())).c_str(), O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  const auto shape = EveryValueShape(false);
+  EXPECT_THROW(
+      {
+        const auto writer = OpenTiffWriter(readOnly, shape, {});
+        test::WriteWhole(*writer, shape, EveryValuePixels(false));
+      },
+      EWriteError);
+  close(readOnly);
+}
+
+}  // namespace
+}  // namespace velmira
