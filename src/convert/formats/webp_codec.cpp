@@ -1,0 +1,320 @@
+#include "convert/formats/webp_codec.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "convert/convert_messages.h"
+#include "convert/formats/format_failures.h"
+#include "convert/formats/held_picture_limits.h"
+
+namespace velmira {
+namespace {
+
+constexpr int kLargestSide = WEBP_MAX_DIMENSION;
+// "RIFF", the size of what follows it, "WEBP".
+constexpr std::size_t kHeaderBytes = 12;
+constexpr std::size_t kRiffSizeAt = 4;
+constexpr std::size_t kRiffPreambleBytes = 8;
+constexpr std::array<std::uint8_t, 6> kExifPrefix = {'E', 'x', 'i', 'f', 0, 0};
+
+[[noreturn]] void Invalid(std::string_view reason) {
+  throw EInvalidPicture(PictureFormat::Webp, reason);
+}
+
+// The library gives codes, not texts; these are their names.
+std::string_view StatusName(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OK:
+      return "VP8_STATUS_OK";
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "VP8_STATUS_OUT_OF_MEMORY";
+    case VP8_STATUS_INVALID_PARAM:
+      return "VP8_STATUS_INVALID_PARAM";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "VP8_STATUS_BITSTREAM_ERROR";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "VP8_STATUS_UNSUPPORTED_FEATURE";
+    case VP8_STATUS_SUSPENDED:
+      return "VP8_STATUS_SUSPENDED";
+    case VP8_STATUS_USER_ABORT:
+      return "VP8_STATUS_USER_ABORT";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "VP8_STATUS_NOT_ENOUGH_DATA";
+  }
+  return "VP8StatusCode";
+}
+
+std::string_view EncodingErrorName(WebPEncodingError error) {
+  switch (error) {
+    case VP8_ENC_OK:
+      return "VP8_ENC_OK";
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+      return "VP8_ENC_ERROR_OUT_OF_MEMORY";
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY:
+      return "VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY";
+    case VP8_ENC_ERROR_NULL_PARAMETER:
+      return "VP8_ENC_ERROR_NULL_PARAMETER";
+    case VP8_ENC_ERROR_INVALID_CONFIGURATION:
+      return "VP8_ENC_ERROR_INVALID_CONFIGURATION";
+    case VP8_ENC_ERROR_BAD_DIMENSION:
+      return "VP8_ENC_ERROR_BAD_DIMENSION";
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+      return "VP8_ENC_ERROR_PARTITION0_OVERFLOW";
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW:
+      return "VP8_ENC_ERROR_PARTITION_OVERFLOW";
+    case VP8_ENC_ERROR_BAD_WRITE:
+      return "VP8_ENC_ERROR_BAD_WRITE";
+    case VP8_ENC_ERROR_FILE_TOO_BIG:
+      return "VP8_ENC_ERROR_FILE_TOO_BIG";
+    case VP8_ENC_ERROR_USER_ABORT:
+      return "VP8_ENC_ERROR_USER_ABORT";
+    case VP8_ENC_ERROR_LAST:
+      break;
+  }
+  return "WebPEncodingError";
+}
+
+std::string_view MuxErrorName(WebPMuxError error) {
+  switch (error) {
+    case WEBP_MUX_OK:
+      return "WEBP_MUX_OK";
+    case WEBP_MUX_NOT_FOUND:
+      return "WEBP_MUX_NOT_FOUND";
+    case WEBP_MUX_INVALID_ARGUMENT:
+      return "WEBP_MUX_INVALID_ARGUMENT";
+    case WEBP_MUX_BAD_DATA:
+      return "WEBP_MUX_BAD_DATA";
+    case WEBP_MUX_MEMORY_ERROR:
+      return "WEBP_MUX_MEMORY_ERROR";
+    case WEBP_MUX_NOT_ENOUGH_DATA:
+      return "WEBP_MUX_NOT_ENOUGH_DATA";
+  }
+  return "WebPMuxError";
+}
+
+void CheckMux(WebPMuxError error) {
+  if (error != WEBP_MUX_OK) Invalid(MuxErrorName(error));
+}
+
+struct DemuxDelete {
+  void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+
+struct MuxDelete {
+  void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
+
+// The whole file: its header says how long it is.
+std::vector<std::uint8_t> ReadWholeFile(ByteSource& source) {
+  std::vector<std::uint8_t> file(kHeaderBytes);
+  ReadExactly(source, file);
+  const std::uint64_t riffSize =
+      std::uint64_t{file[kRiffSizeAt]} | std::uint64_t{file[kRiffSizeAt + 1]} << 8 |
+      std::uint64_t{file[kRiffSizeAt + 2]} << 16 | std::uint64_t{file[kRiffSizeAt + 3]} << 24;
+  const std::uint64_t total = riffSize + kRiffPreambleBytes;
+  RequireHeldInMemory(total);
+  if (total > kHeaderBytes) AppendUpTo(source, total - kHeaderBytes, file);
+  return file;
+}
+
+std::vector<std::uint8_t> ChunkOf(const WebPDemuxer* demuxer, const char name[4]) {
+  WebPChunkIterator chunk{};
+  if (!WebPDemuxGetChunk(demuxer, name, 1, &chunk)) return {};
+  std::vector<std::uint8_t> bytes(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return bytes;
+}
+
+class WebpReader final : public RowReader {
+ public:
+  explicit WebpReader(ByteSource& source) : file_(ReadWholeFile(source)) {
+    const WebPData data = {file_.data(), file_.size()};
+    const std::unique_ptr<WebPDemuxer, DemuxDelete> demuxer(WebPDemux(&data));
+    if (!demuxer) Invalid("WebPDemux");
+    if (WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) {
+      throw EUnconvertiblePicture(convert_messages::kSeveralFrames);
+    }
+    metadata_.iccProfile = ChunkOf(demuxer.get(), "ICCP");
+    metadata_.exif = ChunkOf(demuxer.get(), "EXIF");
+    if (metadata_.exif.size() >= kExifPrefix.size() &&
+        std::equal(kExifPrefix.begin(), kExifPrefix.end(), metadata_.exif.begin())) {
+      metadata_.exif.erase(metadata_.exif.begin(), metadata_.exif.begin() + kExifPrefix.size());
+    }
+    Decode();
+    file_ = {};
+  }
+
+  const RowPictureShape& Shape() const override { return shape_; }
+  const PictureMetadata& Metadata() const override { return metadata_; }
+
+  void ReadRow(std::span<std::uint8_t> row) override {
+    if (row.size() != shape_.RowBytes()) throw std::invalid_argument("WebP row of the wrong size");
+    std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(nextRow_ * row.size()), row.size(),
+                row.begin());
+    ++nextRow_;
+  }
+
+ private:
+  void Decode() {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) Invalid("WebPInitDecoderConfig");
+    const VP8StatusCode features = WebPGetFeatures(file_.data(), file_.size(), &config.input);
+    if (features != VP8_STATUS_OK) Invalid(StatusName(features));
+    shape_ = {config.input.width, config.input.height, config.input.has_alpha != 0};
+    const std::uint64_t bytes =
+        HeldBytes(shape_.RowBytes(), static_cast<std::uint64_t>(shape_.height));
+    RequireHeldInMemory(bytes);
+    pixels_.resize(static_cast<std::size_t>(bytes));
+    // Straight, not premultiplied, alpha.
+    config.output.colorspace = shape_.alpha ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels_.data();
+    config.output.u.RGBA.stride = static_cast<int>(shape_.RowBytes());
+    config.output.u.RGBA.size = pixels_.size();
+    const VP8StatusCode status = WebPDecode(file_.data(), file_.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) Invalid(StatusName(status));
+  }
+
+  std::vector<std::uint8_t> file_;
+  RowPictureShape shape_;
+  PictureMetadata metadata_;
+  std::vector<std::uint8_t> pixels_;
+  std::size_t nextRow_ = 0;
+};
+
+// Owns what the encoder allocates.
+struct EncodedPicture {
+  WebPPicture picture{};
+  WebPMemoryWriter memory{};
+  EncodedPicture() {
+    if (!WebPPictureInit(&picture)) throw std::bad_alloc();
+    WebPMemoryWriterInit(&memory);
+  }
+  ~EncodedPicture() {
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&memory);
+  }
+  EncodedPicture(const EncodedPicture&) = delete;
+  EncodedPicture& operator=(const EncodedPicture&) = delete;
+};
+
+struct AssembledFile {
+  WebPData data{};
+  AssembledFile() { WebPDataInit(&data); }
+  ~AssembledFile() { WebPDataClear(&data); }
+  AssembledFile(const AssembledFile&) = delete;
+  AssembledFile& operator=(const AssembledFile&) = delete;
+};
+
+class WebpWriter final : public RowWriter {
+ public:
+  WebpWriter(ByteSink& out, const RowPictureShape& shape, const PictureMetadata& metadata,
+             std::optional<int> quality)
+      : out_(out), shape_(shape), metadata_(metadata), quality_(quality) {
+    RequireWithinFormat(PictureFormat::Webp, shape, kLargestSide);
+    const std::uint64_t bytes =
+        HeldBytes(shape.RowBytes(), static_cast<std::uint64_t>(shape.height));
+    RequireHeldInMemory(bytes);
+    pixels_.reserve(static_cast<std::size_t>(bytes));
+  }
+
+  void WriteRow(std::span<const std::uint8_t> row) override {
+    if (row.size() != shape_.RowBytes()) throw std::invalid_argument("WebP row of the wrong size");
+    pixels_.insert(pixels_.end(), row.begin(), row.end());
+  }
+
+  void Finish() override {
+    if (pixels_.size() != shape_.RowBytes() * static_cast<std::size_t>(shape_.height)) {
+      throw std::logic_error("WebP finished before its last row");
+    }
+    EncodedPicture encoded;
+    Encode(encoded);
+    if (metadata_.iccProfile.empty() && metadata_.exif.empty()) {
+      out_.Write({encoded.memory.mem, encoded.memory.size});
+      return;
+    }
+    AssembledFile file;
+    AddMetadata(encoded.memory, file);
+    out_.Write({file.data.bytes, file.data.size});
+  }
+
+ private:
+  WebPConfig Configuration() const {
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) Invalid("WebPConfigInit");
+    if (quality_) {
+      config.quality = static_cast<float>(*quality_);
+      config.alpha_quality = 100;
+    } else {
+      config.lossless = 1;
+      config.exact = 1;
+    }
+    if (!WebPValidateConfig(&config))
+      Invalid(EncodingErrorName(VP8_ENC_ERROR_INVALID_CONFIGURATION));
+    return config;
+  }
+
+  void Encode(EncodedPicture& encoded) {
+    const WebPConfig config = Configuration();
+    WebPPicture& picture = encoded.picture;
+    picture.width = shape_.width;
+    picture.height = shape_.height;
+    // Lossless pictures are imported as they are, lossy ones straight into
+    // the encoder's colour space.
+    picture.use_argb = config.lossless;
+    const int stride = static_cast<int>(shape_.RowBytes());
+    const int imported = shape_.alpha ? WebPPictureImportRGBA(&picture, pixels_.data(), stride)
+                                      : WebPPictureImportRGB(&picture, pixels_.data(), stride);
+    if (!imported) Invalid(EncodingErrorName(picture.error_code));
+    pixels_ = {};
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &encoded.memory;
+    if (!WebPEncode(&config, &picture)) Invalid(EncodingErrorName(picture.error_code));
+  }
+
+  void AddMetadata(const WebPMemoryWriter& bitstream, AssembledFile& file) const {
+    const WebPData image = {bitstream.mem, bitstream.size};
+    const std::unique_ptr<WebPMux, MuxDelete> mux(WebPMuxCreate(&image, 0));
+    if (!mux) Invalid("WebPMuxCreate");
+    if (!metadata_.iccProfile.empty()) {
+      const WebPData profile = {metadata_.iccProfile.data(), metadata_.iccProfile.size()};
+      CheckMux(WebPMuxSetChunk(mux.get(), "ICCP", &profile, 0));
+    }
+    if (!metadata_.exif.empty()) {
+      const WebPData exif = {metadata_.exif.data(), metadata_.exif.size()};
+      CheckMux(WebPMuxSetChunk(mux.get(), "EXIF", &exif, 0));
+    }
+    CheckMux(WebPMuxAssemble(mux.get(), &file.data));
+  }
+
+  ByteSink& out_;
+  RowPictureShape shape_;
+  PictureMetadata metadata_;
+  std::optional<int> quality_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowReader> OpenWebpReader(ByteSource& source) {
+  return std::make_unique<WebpReader>(source);
+}
+
+std::unique_ptr<RowWriter> OpenWebpWriter(ByteSink& out, const RowPictureShape& shape,
+                                          const PictureMetadata& metadata,
+                                          std::optional<int> quality) {
+  return std::make_unique<WebpWriter>(out, shape, metadata, quality);
+}
+
+}  // namespace velmira
