@@ -30,11 +30,12 @@ std::string Line(std::string_view input, std::string_view message) {
 
 }  // namespace
 
-std::vector<BatchEntry> PlanBatch(const std::vector<std::string>& inputs,
-                                  const std::string& folder) {
+std::vector<BatchEntry> PlanBatch(const std::vector<std::string>& inputs, const std::string& folder,
+                                  std::optional<PictureFormat> format) {
   std::vector<BatchEntry> entries;
   for (const std::string& input : inputs) {
-    const std::filesystem::path name = std::filesystem::path(input).filename();
+    std::filesystem::path name = std::filesystem::path(input).filename();
+    if (format && FormatOfExtension(input) != format) name.replace_extension(ExtensionOf(*format));
     entries.push_back({input, (std::filesystem::path(folder) / name).string()});
   }
   return entries;
@@ -57,7 +58,7 @@ std::vector<std::string> BatchRefusals(const std::vector<BatchEntry>& entries) {
 }
 
 int RunBatch(const std::vector<BatchEntry>& entries, const PreparedConversion& conversion,
-             unsigned jobs, std::ostream& err, bool errIsTerminal) {
+             const OutputSettings& settings, unsigned jobs, std::ostream& err, bool errIsTerminal) {
   ProgressLine progress(err, errIsTerminal, entries.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> anyFailed{false};
@@ -67,7 +68,10 @@ int RunBatch(const std::vector<BatchEntry>& entries, const PreparedConversion& c
       const BatchEntry& entry = entries[i];
       try {
         progress.Started(entry.input);
-        ConvertPictureFile(entry.input, OutputPlace{entry.output}, conversion);
+        for (const std::string& warning :
+             ConvertPictureFile(entry.input, OutputPlace{entry.output}, conversion, settings)) {
+          progress.Report(Line(entry.input, warning));
+        }
       } catch (...) {
         anyFailed = true;
         progress.Report(Line(entry.input, CurrentFailureMessage()));

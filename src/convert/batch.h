@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/picture_job.h"
 #include "convert/prepared_conversion.h"
 
 namespace velmira {
@@ -14,9 +15,10 @@ struct BatchEntry {
   std::string output;
 };
 
-// Each input's output: the folder, then the input's own file name.
-std::vector<BatchEntry> PlanBatch(const std::vector<std::string>& inputs,
-                                  const std::string& folder);
+// Each input's output: the folder, then the input's own file name, its
+// extension made that of `format` where one is given and it names another.
+std::vector<BatchEntry> PlanBatch(const std::vector<std::string>& inputs, const std::string& folder,
+                                  std::optional<PictureFormat> format);
 
 // The failure messages that refuse a batch before any work: an output that
 // is its own input, an output name that two inputs share. One for each
@@ -28,6 +30,6 @@ std::vector<std::string> BatchRefusals(const std::vector<BatchEntry>& entries);
 // progress shows on `err` where it is a terminal. Returns the exit status:
 // 0 when all were converted, 1 when any failed.
 int RunBatch(const std::vector<BatchEntry>& entries, const PreparedConversion& conversion,
-             unsigned jobs, std::ostream& err, bool errIsTerminal);
+             const OutputSettings& settings, unsigned jobs, std::ostream& err, bool errIsTerminal);
 
 }  // namespace velmira

@@ -215,11 +215,8 @@ void MapRunLength(const BmpLayout& layout, ByteSource& array, const ChannelTable
 class CopyAside {
  public:
   explicit CopyAside(ByteSource& from) : fd_(OpenAnonymousFile()) {
-    std::vector<std::uint8_t> chunk(kBlockBytes);
-    for (std::size_t got = chunk.size(); got == chunk.size();) {
-      got = from.Read(chunk);
-      if (::write(fd_, chunk.data(), got) != static_cast<ssize_t>(got)) throw EWriteError();
-    }
+    FileSink copy(fd_);
+    CopyAll(from, copy);
     if (::lseek(fd_, 0, SEEK_SET) != 0) throw EReadError();
     source_.emplace(fd_);
   }
@@ -255,9 +252,9 @@ void WriteConverted(const BmpLayout& layout, ReplayableInput& input, ByteSource&
 
 }  // namespace
 
-void StreamBmpConversion(ReplayableInput& input, const PreparedConversion& conversion,
-                         const OutputPlace& output) {
-  BmpLayout layout = ReadBmpLayout(input.First(), kAnySize);
+void StreamBmpConversion(ByteSource& first, ReplayableInput& input,
+                         const PreparedConversion& conversion, const OutputPlace& output) {
+  BmpLayout layout = ReadBmpLayout(first, kAnySize);
   const ColourRule& rule = conversion.Rule();
   if (layout.IsEmpty()) {
     // An empty picture is written as an empty file.
@@ -266,7 +263,7 @@ void StreamBmpConversion(ReplayableInput& input, const PreparedConversion& conve
     return;
   }
   const ConversionTables& tables = conversion.Tables();
-  ByteSource* source = &input.First();
+  ByteSource* source = &first;
   if (tables.anyFailing) {
     RaiseFirstFailure(layout, *source, tables, rule);
     source = &input.Again();

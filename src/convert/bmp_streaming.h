@@ -13,7 +13,8 @@ namespace velmira {
 // fails, the input is first read once through to find the first failing
 // pixel in the window's order, whose failure is raised before anything is
 // written; only then is it read again and converted.
-void StreamBmpConversion(ReplayableInput& input, const PreparedConversion& conversion,
-                         const OutputPlace& output);
+// `first` reads the input from its first byte; `input` reads it again.
+void StreamBmpConversion(ByteSource& first, ReplayableInput& input,
+                         const PreparedConversion& conversion, const OutputPlace& output);
 
 }  // namespace velmira

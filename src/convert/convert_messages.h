@@ -28,6 +28,7 @@ inline constexpr std::string_view kCmykColours = "色が CMYK で表されてい
 inline constexpr std::string_view kOtherColours = "この色の表し方には対応していません";
 inline constexpr std::string_view kSeveralFrames = "フレームかページが二つ以上あります";
 inline constexpr std::string_view kTooLargeForMemory = "メモリに収まらない大きさです";
+inline constexpr std::string_view kEmptyPicture = "画素が一つもありません";
 // A JPEG file of far more progressive scans than any real picture has.
 inline constexpr std::string_view kTooManyScans = "JPEG のスキャンが多すぎます";
 // With the format's name and its largest width and height.
@@ -40,6 +41,8 @@ inline constexpr std::string_view kInvalidPicture = "%s 画像が無効です: %
 inline constexpr std::string_view kWarning = "警告: %s";
 inline constexpr std::string_view kTreatedAsSrgb =
     "カラープロファイルが sRGB ではありませんが、画素は sRGB の値として変換しました";
+inline constexpr std::string_view kAlphaLeftOut =
+    "JPEG には透明度を入れられないため、アルファチャンネルを除きました";
 inline constexpr std::string_view kTreatedAsMeasured =
     "カラープロファイルが sRGB ではありませんが、画素は実測ディスプレイの値として変換しました";
 

@@ -36,6 +36,20 @@ unsigned ParseJobs(const std::string& text) {
   return jobs;
 }
 
+PictureFormat ParseFormat(const std::string& text) {
+  if (const std::optional<PictureFormat> format = FormatNamed(text)) return *format;
+  throw UsageError("--format is bmp, png, jpeg, tiff or webp, not " + text);
+}
+
+int ParseQuality(const std::string& text) {
+  int quality = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), quality);
+  if (error != std::errc() || end != text.data() + text.size() || quality < 1 || quality > 100) {
+    throw UsageError("--quality is a number from 1 to 100, not " + text);
+  }
+  return quality;
+}
+
 const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
       {"--model", "", 1, [](ConvertOptions& o, Values v) { o.model = ParseModel(v[0]); }},
@@ -73,6 +87,8 @@ const std::vector<Option>& Options() {
        [](ConvertOptions& o, Values v) {
          o.colour = {v[0], v[1], v[2]};
        }},
+      {"--format", "", 1, [](ConvertOptions& o, Values v) { o.format = ParseFormat(v[0]); }},
+      {"--quality", "", 1, [](ConvertOptions& o, Values v) { o.quality = ParseQuality(v[0]); }},
       {"--output-dir", "", 1, [](ConvertOptions& o, Values v) { o.outputDir = v[0]; }},
       {"--jobs", "-j", 1, [](ConvertOptions& o, Values v) { o.jobs = ParseJobs(v[0]); }},
       {"--help", "-h", 0, [](ConvertOptions& o, Values) { o.help = true; }},
@@ -175,14 +191,20 @@ std::string_view ConvertHelp() {
          "  --max R G B             measured display luminances at 255 (default 61.3 147.26 "
          "11.52)\n"
          "  --colour R G B          convert one colour and print R2 G2 B2 (also --color)\n"
+         "  --format FORMAT         write bmp, png, jpeg, tiff or webp (default: OUTPUT's\n"
+         "                          extension, else the input's format)\n"
+         "  --quality Q             JPEG and WebP quality, 1 to 100 (JPEG default 92;\n"
+         "                          WebP is lossless unless given)\n"
          "  --output-dir DIR        convert each INPUT into DIR under its own name\n"
          "  -j, --jobs N            pictures converted at once (default: one per processor)\n"
          "  -h, --help              show this help\n"
          "  --version               show the version\n"
          "\n"
-         "INPUT OUTPUT converts a BMP picture into a BMP file. OUTPUT is left untouched\n"
-         "when anything fails, and may be INPUT itself. A batch goes on past a file that\n"
-         "fails and reports it; its progress shows on a terminal.\n"
+         "INPUT is BMP, PNG, JPEG, TIFF or WebP, told by its content; \"-\" is standard\n"
+         "input or output. OUTPUT is left untouched when anything fails, and may be\n"
+         "INPUT itself. A batch keeps each input's name (with --format, the extension\n"
+         "changes), goes on past a file that fails and reports it; its progress shows\n"
+         "on a terminal. Only pictures with 8-bit channels are converted.\n"
          "\n"
          "Numbers are read as the window reads them: integers may be hexadecimal\n"
          "($FF, 0x1f), decimals use the locale's separator. Exit status: 0 when all is\n"

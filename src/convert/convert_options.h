@@ -10,6 +10,7 @@
 
 #include "colour/display_model.h"
 #include "colour/filter_settings.h"
+#include "convert/formats/picture_format.h"
 
 namespace velmira {
 
@@ -28,6 +29,8 @@ struct ConvertOptions {
   std::vector<std::string> inputs;                   // INPUT, or the batch's INPUT...
   std::string output;                                // OUTPUT of the single form
   std::optional<std::string> outputDir;              // the batch form
+  std::optional<PictureFormat> format;               // --format
+  std::optional<int> quality;                        // --quality, 1 to 100
   unsigned jobs = 0;                                 // 0: one per processor
   bool help = false;
   bool version = false;

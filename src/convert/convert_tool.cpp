@@ -27,6 +27,10 @@ int ConvertColour(const ConvertOptions& options, std::ostream& out) {
   return kSuccess;
 }
 
+OutputSettings SettingsOf(const ConvertOptions& options) {
+  return {options.format, options.quality, options.model};
+}
+
 int ConvertBatch(const ConvertOptions& options, std::ostream& err) {
   if (!std::filesystem::is_directory(*options.outputDir)) {
     throw UsageError(FillIn(convert_messages::kNotAFolder, {*options.outputDir}));
@@ -34,21 +38,26 @@ int ConvertBatch(const ConvertOptions& options, std::ostream& err) {
   for (const std::string& input : options.inputs) {
     if (input == "-") throw UsageError("standard input (-) has no name to keep in --output-dir");
   }
-  const std::vector<BatchEntry> entries = PlanBatch(options.inputs, *options.outputDir);
+  const std::vector<BatchEntry> entries =
+      PlanBatch(options.inputs, *options.outputDir, options.format);
   const std::vector<std::string> refusals = BatchRefusals(entries);
   for (const std::string& refusal : refusals) {
     err << convert_messages::kProgram << DisplayMessage(refusal) << '\n';
   }
   if (!refusals.empty()) return kFailure;
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::thread::hardware_concurrency();
-  return RunBatch(entries, PreparedConversion(options), jobs, err, ::isatty(STDERR_FILENO) == 1);
+  return RunBatch(entries, PreparedConversion(options), SettingsOf(options), jobs, err,
+                  ::isatty(STDERR_FILENO) == 1);
 }
 
 int Convert(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
   if (options.colour) return ConvertColour(options, out);
   if (options.outputDir) return ConvertBatch(options, err);
-  ConvertPictureFile(options.inputs.front(), OutputPlace{options.output},
-                     PreparedConversion(options));
+  for (const std::string& warning :
+       ConvertPictureFile(options.inputs.front(), OutputPlace{options.output},
+                          PreparedConversion(options), SettingsOf(options))) {
+    err << convert_messages::kProgram << DisplayMessage(warning) << '\n';
+  }
   return kSuccess;
 }
 

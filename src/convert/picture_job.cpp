@@ -1,21 +1,96 @@
 #include "convert/picture_job.h"
 
-#include <unistd.h>
-
-#include <optional>
-
+#include "colour/failure.h"
 #include "convert/bmp_streaming.h"
-#include "convert/replayable_input.h"
-#include "picture/input_file.h"
+#include "convert/convert_messages.h"
+#include "convert/formats/format_failures.h"
+#include "convert/formats/icc_profile.h"
+#include "convert/input_picture.h"
+#include "convert/output_picture.h"
+#include "convert/row_conversion.h"
 
 namespace velmira {
+namespace {
 
-void ConvertPictureFile(const std::string& input, const OutputPlace& output,
-                        const PreparedConversion& conversion) {
-  std::optional<InputFile> file;
-  if (input != "-") file.emplace(input);
-  ReplayableInput replayable(file ? file->Descriptor() : STDIN_FILENO, conversion.MayFail());
-  StreamBmpConversion(replayable, conversion, output);
+// What is written with the converted pixels, and what the user is told of it.
+struct CarriedMetadata {
+  PictureMetadata metadata;
+  std::vector<std::string> warnings;
+};
+
+std::string Warning(std::string_view text) {
+  return FillIn(convert_messages::kWarning, {text});
+}
+
+// A profile goes along unless it cannot describe RGB pixels (a grey
+// profile of a grey picture, which is written in colour). Either way, where
+// it is not sRGB the user learns that its pixels were taken for sRGB values.
+CarriedMetadata Carried(const PictureMetadata& read, const OutputSettings& settings) {
+  CarriedMetadata carried{read, {}};
+  if (!read.iccProfile.empty()) {
+    const IccProfileFacts facts = InspectIccProfile(read.iccProfile);
+    if (!facts.rgb) carried.metadata.iccProfile.clear();
+    if (!facts.srgb) {
+      carried.warnings.push_back(Warning(settings.model == ModelChoice::SRGB
+                                             ? convert_messages::kTreatedAsSrgb
+                                             : convert_messages::kTreatedAsMeasured));
+    }
+  }
+  return carried;
+}
+
+void ConvertByRows(InputPicture& input, const OutputPlace& output,
+                   const PreparedConversion& conversion, PictureFormat format,
+                   const OutputSettings& settings, std::vector<std::string>& warnings) {
+  std::unique_ptr<RowReader> reader = input.OpenRows();
+  const ColourRule& rule = conversion.Rule();
+  const RowPictureShape shape = reader->Shape();
+  if (shape.width == 0 || shape.height == 0) {
+    if (format != PictureFormat::Bmp) throw EUnconvertiblePicture(convert_messages::kEmptyPicture);
+    OutputFile empty = output.Open(0);  // an empty picture saves as an empty file
+    empty.Commit();
+    return;
+  }
+  const ConversionTables& tables = conversion.Tables();
+  if (tables.anyFailing) {
+    RaiseFirstFailingPixel(*reader, tables, rule);
+    reader = input.OpenRows();
+  }
+  CarriedMetadata carried = Carried(reader->Metadata(), settings);
+  RowPictureShape written = shape;
+  if (format == PictureFormat::Jpeg && shape.alpha) {
+    written.alpha = false;
+    carried.warnings.push_back(Warning(convert_messages::kAlphaLeftOut));
+  }
+  OutputPicture picture(output, format, settings.quality);
+  ConvertRows(*reader, tables.results, picture.Open(written, carried.metadata), written);
+  picture.Commit();
+  warnings = std::move(carried.warnings);
+}
+
+}  // namespace
+
+PictureFormat OutputFormatFor(const OutputSettings& settings, const OutputPlace& output,
+                              PictureFormat input) {
+  if (settings.format) return *settings.format;
+  if (!output.IsStandardOutput()) {
+    if (const std::optional<PictureFormat> named = FormatOfExtension(output.path)) return *named;
+  }
+  return input;
+}
+
+std::vector<std::string> ConvertPictureFile(const std::string& input, const OutputPlace& output,
+                                            const PreparedConversion& conversion,
+                                            const OutputSettings& settings) {
+  InputPicture picture(input, conversion.MayFail());
+  const PictureFormat format = OutputFormatFor(settings, output, picture.Format());
+  std::vector<std::string> warnings;
+  if (picture.Format() == PictureFormat::Bmp && format == PictureFormat::Bmp) {
+    StreamBmpConversion(picture.First(), picture.Replayable(), conversion, output);
+  } else {
+    ConvertByRows(picture, output, conversion, format, settings, warnings);
+  }
+  return warnings;
 }
 
 }  // namespace velmira

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "convert/anonymous_file.h"
+#include "picture/byte_sink.h"
 #include "picture/picture_failures.h"
 
 namespace velmira {
@@ -17,12 +18,7 @@ class ReplayableInput::Recording : public ByteSource {
   Recording(ByteSource& source, int copy) : source_(source), copy_(copy) {}
   std::size_t Read(std::span<std::uint8_t> into) override {
     const std::size_t got = source_.Read(into);
-    for (std::size_t done = 0; done < got;) {
-      const ssize_t n = ::write(copy_, into.data() + done, got - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EWriteError();
-      done += static_cast<std::size_t>(n);
-    }
+    WriteFully(copy_, into.first(got));
     return got;
   }
   std::optional<std::uint64_t> Remaining() const override { return std::nullopt; }

@@ -22,6 +22,11 @@ class ReplayableInput {
   ByteSource& First() { return *first_; }
   ByteSource& Again();
   int Descriptor() const { return fd_; }
+  // Where a regular file was when it was handed over; nullopt for others.
+  std::optional<std::uint64_t> Start() const {
+    return start_ ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*start_))
+                  : std::nullopt;
+  }
 
  private:
   class Recording;

@@ -71,7 +71,10 @@ Bitmap ReadRunLengthPicture(BmpLayout layout, ByteSource& array, std::int64_t la
 }  // namespace
 
 Bitmap ReadBmp(ByteSource& source, std::int64_t largestPixelData) {
-  BmpLayout layout = ReadBmpLayout(source, largestPixelData);
+  return ReadBmpPixels(ReadBmpLayout(source, largestPixelData), source, largestPixelData);
+}
+
+Bitmap ReadBmpPixels(BmpLayout layout, ByteSource& source, std::int64_t largestPixelData) {
   if (layout.IsEmpty()) return Bitmap();
   PixelArraySource array(layout, source);
   if (layout.IsRunLength()) return ReadRunLengthPicture(std::move(layout), array, largestPixelData);

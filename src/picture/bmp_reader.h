@@ -19,4 +19,9 @@ Bitmap ReadBmp(ByteSource& source, std::int64_t largestPixelData = kLargestPixel
 Bitmap ReadBmp(std::span<const std::uint8_t> bytes,
                std::int64_t largestPixelData = kLargestPixelData);
 
+// The same, for a picture whose layout was read already (with this limit):
+// the source is at its pixel array. Nothing of an empty layout is read.
+Bitmap ReadBmpPixels(BmpLayout layout, ByteSource& source,
+                     std::int64_t largestPixelData = kLargestPixelData);
+
 }  // namespace velmira

@@ -28,17 +28,6 @@ std::string TemporaryNameIn(const std::string& folder) {
   return (std::filesystem::path(folder) / name).string();
 }
 
-void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EWriteError();
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-}
-
 // Flushes to the disk; devices and pipes that cannot be flushed need not be.
 bool FlushToDisk(int fd) {
   return ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS;
@@ -82,7 +71,7 @@ void OutputFile::OpenReplacement(std::optional<std::uint64_t> size) {
   const std::string folder = std::filesystem::path(target_).parent_path().string();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary_ = TemporaryNameIn(folder);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       way_ = Way::Replace;
       return;
@@ -149,7 +138,7 @@ void OutputFile::Abandon() noexcept {
 }
 
 void OutputFile::Write(std::span<const std::uint8_t> bytes) {
-  WriteAll(fd_, bytes);
+  WriteFully(fd_, bytes);
   written_ += bytes.size();
 }
 
@@ -158,6 +147,10 @@ bool OutputFile::OverwritesInPlace(int fd) const {
   struct stat read {};
   return way_ != Way::Replace && ::fstat(fd_, &written) == 0 && ::fstat(fd, &read) == 0 &&
          written.st_dev == read.st_dev && written.st_ino == read.st_ino;
+}
+
+std::optional<int> OutputFile::ReplacementDescriptor() const {
+  return way_ == Way::Replace ? std::optional<int>(fd_) : std::nullopt;
 }
 
 void OutputFile::Commit() {

@@ -37,6 +37,11 @@ class OutputFile : public ByteSink {
   // Whether the bytes go straight into the file open as `fd`, so that what is
   // still to be read of it would be overwritten first.
   bool OverwritesInPlace(int fd) const;
+  // The new file, open to read and write from its start, for writers that
+  // move about in what they write; nullopt where the bytes go elsewhere
+  // (in place, or to a descriptor). What such a writer writes is committed
+  // as written through Write.
+  std::optional<int> ReplacementDescriptor() const;
 
  private:
   enum class Way { Replace, InPlace, Descriptor };

@@ -1,0 +1,60 @@
+#include "convert/input_picture.h"
+
+#include <unistd.h>
+
+#include "convert/anonymous_file.h"
+#include "convert/formats/bmp_row_reader.h"
+#include "convert/formats/jpeg_codec.h"
+#include "convert/formats/png_codec.h"
+#include "convert/formats/tiff_codec.h"
+#include "convert/formats/webp_codec.h"
+#include "picture/byte_sink.h"
+
+namespace velmira {
+InputPicture::InputPicture(const std::string& path, bool readTwice) {
+  if (path != "-") file_.emplace(path);
+  fd_ = file_ ? file_->Descriptor() : STDIN_FILENO;
+  replayable_ = std::make_unique<ReplayableInput>(fd_, readTwice);
+  peeked_ = std::make_unique<PeekedSource>(replayable_->First(), kSignatureBytes);
+  format_ = FormatOfContent(peeked_->First());
+}
+
+InputPicture::~InputPicture() {
+  if (copy_ >= 0) ::close(copy_);
+}
+
+std::optional<RandomAccessFile> InputPicture::RandomAccess() {
+  if (const std::optional<std::uint64_t> start = replayable_->Start()) {
+    return RandomAccessFile{fd_, *start};
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<RowReader> InputPicture::OpenRows() {
+  ByteSource& source = opened_++ == 0 ? First() : Again();
+  switch (format_) {
+    case PictureFormat::Png:
+      return OpenPngReader(source);
+    case PictureFormat::Jpeg:
+      return OpenJpegReader(source);
+    case PictureFormat::Webp:
+      return OpenWebpReader(source);
+    case PictureFormat::Tiff: {
+      // TIFF is read anywhere in its file: a pipe is copied into one first.
+      if (const std::optional<RandomAccessFile> file = RandomAccess()) {
+        return OpenTiffReader(file->fd, file->start);
+      }
+      if (copy_ < 0) {
+        copy_ = OpenAnonymousFile();
+        FileSink copy(copy_);
+        CopyAll(source, copy);
+      }
+      return OpenTiffReader(copy_, 0);
+    }
+    case PictureFormat::Bmp:
+      break;
+  }
+  return OpenBmpReader(source, RandomAccess());
+}
+
+}  // namespace velmira

@@ -1,0 +1,73 @@
+#include "convert/output_picture.h"
+
+#include <unistd.h>
+
+#include "convert/anonymous_file.h"
+#include "convert/formats/bmp_row_writer.h"
+#include "convert/formats/jpeg_codec.h"
+#include "convert/formats/png_codec.h"
+#include "convert/formats/tiff_codec.h"
+#include "convert/formats/webp_codec.h"
+#include "picture/byte_source.h"
+#include "picture/picture_failures.h"
+
+namespace velmira {
+namespace {
+
+constexpr int kDefaultJpegQuality = 92;
+
+// Copies a finished file into the output.
+void CopyInto(int fd, OutputFile& out) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) throw EReadError();
+  FileSource source(fd);
+  CopyAll(source, out);
+}
+
+}  // namespace
+
+OutputPicture::OutputPicture(const OutputPlace& place, PictureFormat format,
+                             std::optional<int> quality)
+    : place_(place), format_(format), quality_(quality) {}
+
+OutputPicture::~OutputPicture() {
+  writer_.reset();  // before the file it writes to
+  if (tiffCopy_ >= 0) ::close(tiffCopy_);
+}
+
+RowWriter& OutputPicture::Open(const RowPictureShape& shape, const PictureMetadata& metadata) {
+  switch (format_) {
+    case PictureFormat::Bmp:
+      file_.emplace(place_.Open(BmpFileSize(shape, metadata)));
+      writer_ = OpenBmpWriter(*file_, shape, metadata);
+      break;
+    case PictureFormat::Png:
+      file_.emplace(place_.Open(std::nullopt));
+      writer_ = OpenPngWriter(*file_, shape, metadata);
+      break;
+    case PictureFormat::Jpeg:
+      file_.emplace(place_.Open(std::nullopt));
+      writer_ = OpenJpegWriter(*file_, shape, metadata, quality_.value_or(kDefaultJpegQuality));
+      break;
+    case PictureFormat::Webp:
+      file_.emplace(place_.Open(std::nullopt));
+      writer_ = OpenWebpWriter(*file_, shape, metadata, quality_);
+      break;
+    case PictureFormat::Tiff: {
+      // TIFF goes back to what it wrote: it needs a file of its own to move in.
+      file_.emplace(place_.Open(std::nullopt));
+      std::optional<int> fd = file_->ReplacementDescriptor();
+      if (!fd) fd = tiffCopy_ = OpenAnonymousFile();
+      writer_ = OpenTiffWriter(*fd, shape, metadata);
+      break;
+    }
+  }
+  return *writer_;
+}
+
+void OutputPicture::Commit() {
+  writer_.reset();
+  if (tiffCopy_ >= 0) CopyInto(tiffCopy_, *file_);
+  file_->Commit();
+}
+
+}  // namespace velmira

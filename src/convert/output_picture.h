@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "convert/formats/picture_format.h"
+#include "convert/formats/row_picture.h"
+#include "convert/output_place.h"
+
+namespace velmira {
+
+// A converted picture being written in its format: the file, and the writer
+// of its rows.
+class OutputPicture {
+ public:
+  // `quality`: for JPEG (92 where not given) and lossy WebP.
+  OutputPicture(const OutputPlace& place, PictureFormat format, std::optional<int> quality);
+  ~OutputPicture();
+
+  // Opens the file and a writer of rows of this shape, carrying the metadata.
+  RowWriter& Open(const RowPictureShape& shape, const PictureMetadata& metadata);
+  // After the writer has finished: the file takes its place.
+  void Commit();
+
+ private:
+  OutputPlace place_;
+  PictureFormat format_;
+  std::optional<int> quality_;
+  std::optional<OutputFile> file_;
+  int tiffCopy_ = -1;  // TIFF is written in a file of its own where the output is none
+  std::unique_ptr<RowWriter> writer_;
+};
+
+}  // namespace velmira
