@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "../picture/bmp_file_builder.h"
 #include "colour/srgb_model.h"
 #include "picture/bmp_file.h"
 
@@ -273,14 +274,114 @@ TEST_F(ConvertToolTest, ResourcesRunningOutAreReportedLikeAnyFailure) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
-  const fs::path input = WritePicture("in.bmp");
-  const fs::path output = folder / "out.bmp";
+  const fs::path output = folder / "out.png";
   std::ofstream(output) << "precious";
   // Too little address space for a second thread's stack.
-  const ToolRun run = Convert({input.string(), output.string()}, "ulimit -v 10000; ");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "velmira-convert: Resource temporarily unavailable.\n");
+  const fs::path small = WritePicture("in.bmp");
+  const ToolRun threads = Convert({small.string(), output.string()}, "ulimit -v 13500; ");
+  EXPECT_EQ(threads.exitCode, 1);
+  EXPECT_EQ(threads.err, "velmira-convert: Resource temporarily unavailable.\n");
+  // A run-length picture of 16384 x 16384 is written as PNG from the top row,
+  // so it is held whole: 768 MiB, within the limit on pictures in memory but
+  // beyond the address space allowed here.
+  const std::vector<std::uint8_t> claim = test::MakeBmp({.width = 16384,
+                                                         .height = 16384,
+                                                         .bitsPerPixel = 8,
+                                                         .compression = 1,
+                                                         .sizeImage = 2,
+                                                         .clrUsed = 1},
+                                                        test::Table({0x123456}), {0, 1});
+  const fs::path input = folder / "claim.bmp";
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(claim.data()),
+             static_cast<std::streamsize>(claim.size()));
+  const ToolRun memory = Convert({input.string(), output.string()}, "ulimit -v 600000; ");
+  EXPECT_EQ(memory.exitCode, 1);
+  EXPECT_EQ(memory.err, "velmira-convert: メモリが不足しています.\n");
   EXPECT_EQ(ReadAll(output), "precious");
+}
+
+// "-" is standard input and standard output, in any format.
+TEST_F(ConvertToolTest, DashReadsStandardInputAndWritesStandardOutput) {
+  const fs::path bmp = WritePicture("in.bmp");
+  ASSERT_EQ(Convert({bmp.string(), (folder / "in.png").string()}).exitCode, 0);
+  ASSERT_EQ(Convert({(folder / "in.png").string(), (folder / "file.webp").string()}).exitCode, 0);
+  const std::string fromPng = "cat " + Quote((folder / "in.png").string()) + " | ";
+  ASSERT_EQ(Convert({"-", (folder / "piped.webp").string()}, fromPng).exitCode, 0);
+  EXPECT_EQ(ReadAll(folder / "piped.webp"), ReadAll(folder / "file.webp"));
+  // Written to "-" in --format, or else in the input's format.
+  ASSERT_EQ(Convert({(folder / "in.png").string(), (folder / "file.png").string()}).exitCode, 0);
+  ASSERT_EQ(Convert({(folder / "in.png").string(), (folder / "file.tif").string()}).exitCode, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string before;
+    fs::path same;
+  };
+  const Case cases[] = {
+      {{"--format", "webp", (folder / "in.png").string(), "-"}, "", folder / "file.webp"},
+      {{(folder / "in.png").string(), "-"}, "", folder / "file.png"},
+      {{"--format", "tiff", "-", "-"}, fromPng, folder / "file.tif"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Convert(c.arguments, c.before);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, ReadAll(c.same)) << c.same;
+  }
+}
+
+TEST_F(ConvertToolTest, BatchMixesFormatsAndKeepsNames) {
+  const fs::path bmp = WritePicture("in/a.bmp");
+  for (const std::string name : {"b.png", "c.jpg", "d.tif", "e.webp"}) {
+    ASSERT_EQ(
+        Convert({"--transparency", "100", bmp.string(), (folder / "in" / name).string()}).exitCode,
+        0);
+  }
+  std::vector<std::string> inputs;
+  for (const std::string name : {"a.bmp", "b.png", "c.jpg", "d.tif", "e.webp"}) {
+    inputs.push_back((folder / "in" / name).string());
+  }
+  for (const auto& [format, names] :
+       {std::pair{std::string(),
+                  std::vector<std::string>{"a.bmp", "b.png", "c.jpg", "d.tif", "e.webp"}},
+        {"png", {"a.png", "b.png", "c.png", "d.png", "e.png"}}}) {
+    SCOPED_TRACE(format);
+    fs::remove_all(folder / "out");
+    fs::create_directories(folder / "out");
+    std::vector<std::string> arguments = {"--output-dir", (folder / "out").string()};
+    if (!format.empty()) arguments.insert(arguments.end(), {"--format", format});
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const ToolRun run = Convert(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ASSERT_EQ(Convert({inputs[i],
+                         (folder / "single").string() + fs::path(names[i]).extension().string()})
+                    .exitCode,
+                0);
+      EXPECT_EQ(ReadAll(folder / "out" / names[i]),
+                ReadAll((folder / "single").string() + fs::path(names[i]).extension().string()))
+          << names[i];
+    }
+  }
+}
+
+TEST_F(ConvertToolTest, BrokenFileOfEachFormatIsReportedAndNothingWritten) {
+  const fs::path bmp = WritePicture("in.bmp");
+  const fs::path output = folder / "out.png";
+  std::ofstream(output) << "precious";
+  for (const auto& [name, message] :
+       {std::pair{std::string("x.png"), std::string("PNG 画像が無効です: ")},
+        {"x.jpg", "JPEG 画像が無効です: "},
+        {"x.tif", "TIFF 画像が無効です: "},
+        {"x.webp", "WebP 画像が無効です: "}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Convert({bmp.string(), (folder / name).string()}).exitCode, 0);
+    const std::string whole = ReadAll(folder / name);
+    std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << whole.substr(0, 40);
+    const ToolRun run = Convert({(folder / name).string(), output.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.starts_with("velmira-convert: " + message)) << run.err;
+    EXPECT_EQ(ReadAll(output), "precious");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// Pictures converted from any format into any other: exactly the colours of
+// the BMP path, alpha kept, metadata carried, refusals before anything is
+// written.
+#include "convert/picture_job.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "colour/checked_arithmetic.h"
+#include "convert/convert_messages.h"
+#include "convert/formats/bmp_row_reader.h"
+#include "convert/formats/bmp_row_writer.h"
+#include "convert/formats/jpeg_codec.h"
+#include "convert/formats/png_codec.h"
+#include "convert/formats/tiff_codec.h"
+#include "convert/formats/webp_codec.h"
+#include "formats/format_test_pictures.h"
+#include "formats/icc_test_profiles.h"
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class PictureJobTest : public ::testing::Test {
+ protected:
+  PictureJobTest()
+      : folder(fs::temp_directory_path() / ("velmira-job-" + std::to_string(::getpid()))) {
+    fs::create_directories(folder);
+    EstablishArithmeticSettings();
+  }
+  ~PictureJobTest() override { fs::remove_all(folder); }
+
+  // Writes a picture file of the format its name says, with the writers the
+  // tool uses.
+  fs::path Write(const std::string& name, const RowPictureShape& shape, const Bytes& pixels,
+                 const PictureMetadata& metadata = {}) {
+    const fs::path path = folder / name;
+    const PictureFormat format = *FormatOfExtension(name);
+    test::MemorySink sink;
+    test::MemoryFile tiff;
+    std::unique_ptr<RowWriter> writer;
+    switch (format) {
+      case PictureFormat::Bmp:
+        writer = OpenBmpWriter(sink, shape, metadata);
+        break;
+      case PictureFormat::Png:
+        writer = OpenPngWriter(sink, shape, metadata);
+        break;
+      case PictureFormat::Jpeg:
+        writer = OpenJpegWriter(sink, shape, metadata, 90);
+        break;
+      case PictureFormat::Tiff:
+        writer = OpenTiffWriter(tiff.Fd(), shape, metadata);
+        break;
+      case PictureFormat::Webp:
+        writer = OpenWebpWriter(sink, shape, metadata, std::nullopt);
+        break;
+    }
+    test::WriteWhole(*writer, shape, pixels);
+    writer.reset();
+    const Bytes bytes = format == PictureFormat::Tiff ? tiff.Bytes() : sink.bytes;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  // The picture in a file, as the tool reads it.
+  test::ReadPicture Read(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    FileSource source(fd);
+    std::unique_ptr<RowReader> reader;
+    switch (*FormatOfExtension(path.string())) {
+      case PictureFormat::Bmp:
+        reader = OpenBmpReader(source, RandomAccessFile{fd, 0});
+        break;
+      case PictureFormat::Png:
+        reader = OpenPngReader(source);
+        break;
+      case PictureFormat::Jpeg:
+        reader = OpenJpegReader(source);
+        break;
+      case PictureFormat::Tiff:
+        reader = OpenTiffReader(fd, 0);
+        break;
+      case PictureFormat::Webp:
+        reader = OpenWebpReader(source);
+        break;
+    }
+    test::ReadPicture picture = test::ReadWhole(*reader);
+    ::close(fd);
+    return picture;
+  }
+
+  std::vector<std::string> Convert(const fs::path& in, const fs::path& out,
+                                   std::vector<std::string_view> options = {}) {
+    options.insert(options.end(), {"in", "out"});
+    const ConvertOptions parsed = ParseConvertOptions(options);
+    return ConvertPictureFile(in.string(), OutputPlace{out.string()}, PreparedConversion(parsed),
+                              {parsed.format, parsed.quality, parsed.model});
+  }
+
+  fs::path folder;
+};
+
+const std::vector<std::string_view> kRule = {"--rule", "add", "--light",        "20",
+                                             "200",    "90",  "--transparency", "35"};
+
+// The colours of RGB or RGBA pixels, and their alphas.
+Bytes Colours(const test::ReadPicture& picture) {
+  Bytes colours;
+  const int step = picture.shape.Channels();
+  for (std::size_t at = 0; at < picture.pixels.size(); at += step) {
+    colours.insert(colours.end(), picture.pixels.begin() + at, picture.pixels.begin() + at + 3);
+  }
+  return colours;
+}
+
+Bytes Alphas(const test::ReadPicture& picture) {
+  Bytes alphas;
+  for (std::size_t at = 3; picture.shape.alpha && at < picture.pixels.size(); at += 4) {
+    alphas.push_back(picture.pixels[at]);
+  }
+  return alphas;
+}
+
+// Every channel value of every format, read and written, gives exactly the
+// colours the BMP path gives; alpha stays as it was.
+TEST_F(PictureJobTest, EveryFormatConvertsExactlyAsTheBmpPath) {
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
+    const RowPictureShape shape = test::EveryValueShape(alpha);
+    const fs::path source = Write("source.bmp", shape, test::EveryValuePixels(alpha));
+    // BMP to BMP: the window's own bytes, whose 40-byte header has no alpha.
+    Convert(source, folder / "expected.bmp", kRule);
+    const Bytes expected = Colours(Read(folder / "expected.bmp"));
+    const Bytes alphas = Alphas(Read(source));
+    for (const std::string extension : {".png", ".tif", ".webp", ".bmp"}) {
+      SCOPED_TRACE(extension);
+      // Each format as input: the source in it, unchanged (transparency 100).
+      const fs::path input = folder / ("input" + extension);
+      Convert(source, input, {"--transparency", "100"});
+      for (const std::string to : {".png", ".tif", ".webp", ".bmp"}) {
+        const fs::path output = folder / ("output" + to);
+        Convert(input, output, kRule);
+        const test::ReadPicture converted = Read(output);
+        EXPECT_EQ(Colours(converted), expected) << to;
+        // A BMP input made by BMP to BMP has its alphas in bits no mask names.
+        EXPECT_EQ(Alphas(converted), extension == ".bmp" ? Bytes{} : alphas) << to;
+      }
+    }
+  }
+}
+
+// JPEG is lossy: what its reader decodes is what gets converted, exactly.
+TEST_F(PictureJobTest, JpegConvertsItsDecodedPixelsExactly) {
+  const fs::path jpeg =
+      Write("photo.jpg", test::EveryValueShape(false), test::EveryValuePixels(false));
+  Convert(jpeg, folder / "decoded.bmp", {"--transparency", "100"});
+  Convert(folder / "decoded.bmp", folder / "expected.bmp", kRule);
+  Convert(jpeg, folder / "converted.png", kRule);
+  EXPECT_EQ(Read(folder / "converted.png").pixels, Read(folder / "expected.bmp").pixels);
+  // Written as JPEG again, at the quality asked for: a higher one keeps more.
+  Convert(jpeg, folder / "low.jpg", {"--quality", "10"});
+  Convert(jpeg, folder / "high.jpg", {"--quality", "95"});
+  EXPECT_LT(fs::file_size(folder / "low.jpg"), fs::file_size(folder / "high.jpg"));
+}
+
+TEST_F(PictureJobTest, ProfilesTravelAndAWarningSaysWhenTheyAreNotSrgb) {
+  const RowPictureShape shape{4, 2, false};
+  const Bytes pixels(shape.RowBytes() * 2, 100);
+  struct Case {
+    const char* name;
+    Bytes profile;
+    bool carried;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"sRGB", test::IccProfile("RGB ", "sRGB IEC61966-2.1", test::kSrgbPrimaries), true, false},
+      {"wide", test::IccProfile("RGB ", "Wide Gamut RGB", test::kWiderPrimaries), true, true},
+      {"grey", test::IccProfile("GRAY", "Grey Gamma 2.2", test::kSrgbPrimaries), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureMetadata metadata;
+    metadata.iccProfile = c.profile;
+    const fs::path input = Write("in.png", shape, pixels, metadata);
+    for (const std::string to : {"out.png", "out.jpg", "out.tif", "out.webp", "out.bmp"}) {
+      const std::vector<std::string> warnings = Convert(input, folder / to);
+      EXPECT_EQ(Read(folder / to).metadata.iccProfile, c.carried ? c.profile : Bytes{}) << to;
+      EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u) << to;
+    }
+    const std::vector<std::string> measured =
+        Convert(input, folder / "m.png", {"--model", "measured"});
+    if (c.warned) {
+      ASSERT_EQ(measured.size(), 1u);
+      EXPECT_EQ(measured[0],
+                FillIn(convert_messages::kWarning, {convert_messages::kTreatedAsMeasured}));
+    }
+  }
+}
+
+TEST_F(PictureJobTest, JpegLeavesAlphaOutWithAWarning) {
+  const fs::path input = Write("in.png", test::EveryValueShape(true), test::EveryValuePixels(true));
+  const std::vector<std::string> warnings = Convert(input, folder / "out.jpg");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], FillIn(convert_messages::kWarning, {convert_messages::kAlphaLeftOut}));
+  EXPECT_FALSE(Read(folder / "out.jpg").shape.alpha);
+}
+
+// Refused before anything is written: the output stays as it was.
+TEST_F(PictureJobTest, RefusalsLeaveTheOutputAlone) {
+  std::ofstream(folder / "out.webp") << "precious";
+  const fs::path wide = Write("wide.png", {16384, 1, false}, Bytes(16384 * 3, 7));
+  try {
+    Convert(wide, folder / "out.webp");
+    ADD_FAILURE() << "converted";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.message(), test::Unconvertible(FillIn(convert_messages::kTooLargeForFormat,
+                                                            {"WebP", "16383", "16383"})));
+  }
+  std::ofstream(folder / "empty.bmp");
+  EXPECT_THROW(Convert(folder / "empty.bmp", folder / "out.webp"), EUnconvertiblePicture);
+  std::ifstream kept(folder / "out.webp");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+}
+
+}  // namespace
+}  // namespace velmira
