@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 
+#include "window/command_button.h"
 #include "window/layout_font.h"
 #include "window/outer_size.h"
 #include "window/tform1.h"
@@ -40,12 +41,10 @@ QLineEdit* TForm1::MakeEdit(const char* name, int left, int top, int width, cons
 
 QPushButton* TForm1::MakeButton(const char* name, int left, int top, int width, int height,
                                 const char* caption, int fontPixels, bool enabled) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), client_);
+  auto* button = new CommandButton(QString::fromUtf8(caption), client_);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(left, top, width, height);
   button->setFont(LayoutFont(fontPixels));
-  button->setAutoDefault(false);
-  button->setDefault(false);
   button->setEnabled(enabled);
   return button;
 }
