@@ -34,9 +34,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   SaveDialog1 = new FileNameDialog(QFileDialog::AcceptSave, this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
   pictures_ = std::make_unique<PictureStore>(BuiltinPicture());
-  ShowDisplayedPicture();
   ConnectHandlers();
   Button2->setFocus();
+  // Shows the picture as well, as every command does.
   RunCommand(&TForm1::FormCreate);
 }
 

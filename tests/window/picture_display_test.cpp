@@ -56,6 +56,26 @@ TEST(DisplayedImage, KeepsEveryPixelInPlaceWhateverTheStoredFormat) {
   EXPECT_EQ(DisplayedImage(picture).pixel(0, 0), qRgb(1, 2, 3));
 }
 
+TEST(DisplayedImage, OfAPictureOfSeveralMegabytesHoldsEveryPixel) {
+  // Large enough for the shown picture to be held in huge pages.
+  Bitmap picture(900, 700, BitmapFormat{});
+  for (int x = 0; x < 900; ++x) {
+    for (int y = 0; y < 700; ++y)
+      picture.SetPixel(x, y, PackColor(x % 256, y % 256, (x + y) % 256));
+  }
+  QImage shown = DisplayedImage(picture);
+  const QImage copy = shown;  // shares the pixels until one of them is written
+  ASSERT_EQ(shown.size(), QSize(900, 700));
+  int wrong = 0;
+  for (int x = 0; x < 900; ++x) {
+    for (int y = 0; y < 700; ++y)
+      wrong += shown.pixel(x, y) != qRgb(x % 256, y % 256, (x + y) % 256);
+  }
+  EXPECT_EQ(wrong, 0);
+  shown.setPixel(0, 0, qRgb(1, 2, 3));
+  EXPECT_EQ(copy.pixel(0, 0), qRgb(0, 0, 0));
+}
+
 TEST(DisplayedImage, OfAnEmptyPictureIsEmpty) {
   EXPECT_TRUE(DisplayedImage(Bitmap()).isNull());
 }
