@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "colour/display_model.h"
 #include "colour/filter_settings.h"
@@ -39,14 +40,15 @@ class TForm1 : public QWidget {
   void Button8Click();  // calculator, multiplicative
   void Button9Click();  // calculator, additive
   void RadioGroup1Click();
-  void Button4Click();   // close
-  void Button2Click();   // load
-  void Button1Click();   // save
-  void Button5Click();   // restore
-  void Button10Click();  // sRGB, multiplicative
-  void Button11Click();  // sRGB, additive
-  void Button3Click();   // measured gamma, multiplicative
-  void Button7Click();   // measured gamma, additive
+  void Button4Click();     // close
+  void Button2Click();     // load
+  void Button1Click();     // save
+  void LoadDroppedFile();  // Load with the file dropped on the window
+  void Button5Click();     // restore
+  void Button10Click();    // sRGB, multiplicative
+  void Button11Click();    // sRGB, additive
+  void Button3Click();     // measured gamma, multiplicative
+  void Button7Click();     // measured gamma, additive
 
   // Runs one handler to its end; a failure is shown in a message box and the
   // window goes on in the state the handler left.
@@ -128,6 +130,7 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void ConnectHandlers();
   void FitScrollRangeToControls();
+  void LoadPicture(const AskFileName& ask);
   void RunCalculator(Channels (*rule)(const FilterSettings&, const Channels&));
   void ShowDisplayedPicture();
   DisplayModelTexts DisplayModelFields() const;
@@ -141,6 +144,7 @@ class TForm1 : public QWidget {
   QScrollArea* scroller_;
   QWidget* client_;
   std::unique_ptr<PictureStore> pictures_;
+  std::string droppedFile_;  // for LoadDroppedFile
 };
 
 // The window of this run, set as it is created.
