@@ -10,6 +10,7 @@
 #include "colour/integer_text.h"
 #include "colour/regional_settings.h"
 #include "colour/srgb_model.h"
+#include "window/accessible_texts.h"
 #include "window/builtin_picture.h"
 #include "window/displayed_image.h"
 #include "window/failure_message_box.h"
@@ -31,6 +32,7 @@ std::string TextOf(const QLineEdit* field) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form1 = this;
   BuildControls();
+  NameControlsForAssistiveTools(*client_);
   OpenDialog1 = new FileNameDialog(QFileDialog::AcceptOpen, this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   SaveDialog1 = new FileNameDialog(QFileDialog::AcceptSave, this);
