@@ -29,13 +29,15 @@ const char kCaption[] = "Velmira　BMP画像用　作 Velmira 開発者 2026年1
 }  // namespace
 
 QLineEdit* TForm1::MakeEdit(const char* name, int left, int top, int width, const char* text) {
-  auto* edit = new QLineEdit(QString::fromUtf8(text), client_);
+  auto* edit = new QLineEdit(client_);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(left, top, width, kFieldHeight);
   edit->setFont(LayoutFont(kFieldFontPixels));
   edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   // No length limit: QLineEdit's default of 32767 would cut long typed texts.
   edit->setMaxLength(std::numeric_limits<int>::max());
+  // The text last: a field lays its text out at once, in the font it has.
+  edit->setText(QString::fromUtf8(text));
   return edit;
 }
 
