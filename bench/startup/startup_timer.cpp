@@ -46,6 +46,9 @@ std::vector<Probe> ProbesOf(const QImage& picture, QPoint at) {
   return probes;
 }
 
+// One pixel is read per poll until it shows; only then are the others read,
+// so that polling takes as little of the X server's time as it can while the
+// program is starting.
 bool AllShown(QScreen* screen, const std::vector<Probe>& probes) {
   for (const Probe& probe : probes) {
     const QImage seen =
