@@ -28,17 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number itself and reports it.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -dpi 96 -nolisten tcp 3>"$work/display" \
-  2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+# shellcheck source=virtual_display.sh
+source "$(dirname "$0")/virtual_display.sh"
+start_virtual_display
 echo "end-to-end: display $DISPLAY"
 
 failures=0
