@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <array>
+#include <map>
 
 #include "picture/bmp_file.h"
 #include "qt_test_support.h"
@@ -134,7 +137,10 @@ TEST_F(FileDialogs, NamesOutsideAsciiAreLoadedAndSavedUnderTheirOwnBytes) {
 TEST_F(FileDialogs, ListFileTypesSizesAndDatesInJapanese) {
   InstallJapaneseQtTexts(*QApplication::instance());
   const QString picture = WritePicture("photo.bmp");
-  QString type, size, date;
+  const QString subfolder = folder.filePath(QStringLiteral("sub"));
+  ASSERT_TRUE(QDir().mkdir(subfolder));
+  // What the list shows in the type, size and date columns of each entry.
+  std::map<QString, std::array<QString, 3>> shown;
   ModalHandler handler([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
@@ -143,28 +149,34 @@ TEST_F(FileDialogs, ListFileTypesSizesAndDatesInJapanese) {
     auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(files, nullptr);
     ASSERT_NE(details, nullptr);
+    ASSERT_NE(qobject_cast<FileColumns*>(details->itemDelegate()), nullptr);
     dialog->setDirectory(folder.path());
     const auto listed = [&] {
-      return files->index(picture).isValid() && !files->type(files->index(picture)).isEmpty();
+      return files->index(picture).isValid() && files->index(subfolder).isValid() &&
+             !files->type(files->index(picture)).isEmpty();
     };
     ASSERT_TRUE(QTest::qWaitFor(listed, 3000));
-    const QModelIndex name = files->index(picture);
-    type = files->index(name.row(), 2, name.parent()).data().toString();
-    ASSERT_NE(qobject_cast<FileColumns*>(details->itemDelegate()), nullptr);
-    size = FileColumns::LocalText(files->index(name.row(), 1, name.parent()), dialog->locale())
-               .value_or(QString());
-    date = FileColumns::LocalText(files->index(name.row(), 3, name.parent()), dialog->locale())
-               .value_or(QString());
+    for (const QString& entry : {picture, subfolder}) {
+      const QModelIndex name = files->index(entry);
+      for (int column : {2, 1, 3}) {
+        const QModelIndex cell = files->index(name.row(), column, name.parent());
+        shown[entry][column - 1] =
+            FileColumns::LocalText(cell, dialog->locale()).value_or(cell.data().toString());
+      }
+    }
     dialog->reject();
   });
   form.Button2->click();
   ASSERT_TRUE(handler.Seen());
+  const auto& [size, type, date] = shown[picture];
   EXPECT_TRUE(type.contains(QString::fromUtf8("画像"))) << type.toStdString();
   EXPECT_TRUE(size.contains(QString::fromUtf8("バイト"))) << size.toStdString();
   const QDateTime modified = QFileInfo(picture).lastModified();
   EXPECT_EQ(date, JapaneseLocale().toString(modified, QLocale::ShortFormat));
   EXPECT_TRUE(date.startsWith(QString::number(modified.date().year()) + u'/'))
       << date.toStdString();
+  EXPECT_EQ(shown[subfolder][1], QString::fromUtf8("フォルダー"));
+  EXPECT_TRUE(shown[subfolder][2].startsWith(QString::number(modified.date().year()) + u'/'));
 }
 
 }  // namespace
