@@ -40,15 +40,17 @@ class TForm1 : public QWidget {
   void Button8Click();  // calculator, multiplicative
   void Button9Click();  // calculator, additive
   void RadioGroup1Click();
-  void Button4Click();     // close
-  void Button2Click();     // load
-  void Button1Click();     // save
-  void LoadDroppedFile();  // Load with the file dropped on the window
-  void Button5Click();     // restore
-  void Button10Click();    // sRGB, multiplicative
-  void Button11Click();    // sRGB, additive
-  void Button3Click();     // measured gamma, multiplicative
-  void Button7Click();     // measured gamma, additive
+  void Button4Click();   // close
+  void Button2Click();   // load
+  void Button1Click();   // save
+  void Button5Click();   // restore
+  void Button10Click();  // sRGB, multiplicative
+  void Button11Click();  // sRGB, additive
+  void Button3Click();   // measured gamma, multiplicative
+  void Button7Click();   // measured gamma, additive
+
+  // Load, with the file dropped on the window in place of the dialog's.
+  void LoadDroppedFile();
 
   // Runs one handler to its end; a failure is shown in a message box and the
   // window goes on in the state the handler left.
