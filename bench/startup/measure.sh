@@ -3,7 +3,8 @@
 # that shows a 400 x 300 picture, side by side in one run: both are started
 # in turn in a fresh Xvfb without a window manager, and each start is timed
 # from launch until its picture stands on screen (read back from the screen's
-# pixels by startup_timer). Run by hand, on a quiet machine:
+# pixels by startup_timer). The minimal program is timed a second time in a
+# window of Velmira's size. Run by hand, on a quiet machine:
 #
 #   bench/startup/measure.sh [ROUNDS] [VELMIRA...]
 #
@@ -41,26 +42,37 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Without a window manager every window opens at the screen's top-left corner:
 # the pattern fills the minimal program's window, the built-in picture stands
 # at (376, 8) in Velmira's.
-time_minimal() { "$timer" --pattern --at 0,0 -- "$minimal"; }
+time_minimal() { "$timer" --pattern --at 0,0 -- "$minimal" "$@"; }
 time_velmira() { "$timer" --picture "$picture" --at 376,8 -- "$1"; }
+
+# The minimal program is also timed with a window of Velmira's size, which
+# tells how much of the difference the window's area alone makes (its
+# backing store and what the X server copies).
+window_size=1557x952
 
 # One warm-up start each, so that every timed start finds the files cached.
 time_minimal >/dev/null
+time_minimal "$window_size" >/dev/null
 for p in "${programs[@]}"; do time_velmira "$p" >/dev/null; done
 
 : >"$work/minimal"
+: >"$work/minimal-large"
 for i in "${!programs[@]}"; do : >"$work/program$i"; done
 for _ in $(seq "$rounds"); do
   time_minimal >>"$work/minimal"
+  time_minimal "$window_size" >>"$work/minimal-large"
   for i in "${!programs[@]}"; do time_velmira "${programs[$i]}" >>"$work/program$i"; done
 done
 
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 base=$(median "$work/minimal")
+ratio() { awk -v a="$1" -v b="$base" 'BEGIN { printf "%.2f", a / b }'; }
+large=$(median "$work/minimal-large")
 printf 'start-up to picture on screen, median of %d starts each (ms)\n' "$rounds"
 printf '  %-50s %8.1f\n' "minimal Qt program (400 x 300 picture)" "$base"
+printf '  %-50s %8.1f  (%s x the minimal program)\n' "the same in a window of ${window_size/x/ x }" \
+  "$large" "$(ratio "$large")"
 for i in "${!programs[@]}"; do
   m=$(median "$work/program$i")
-  printf '  %-50s %8.1f  (%.2f x the minimal program)\n' "${programs[$i]}" "$m" \
-    "$(awk -v a="$m" -v b="$base" 'BEGIN { print a / b }')"
+  printf '  %-50s %8.1f  (%s x the minimal program)\n' "${programs[$i]}" "$m" "$(ratio "$m")"
 done
