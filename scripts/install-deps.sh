@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-ipafont-gothic
   xvfb xauth xdotool imagemagick
+  dpkg-dev file desktop-file-utils appstream lintian man-db
 )
 
 missing=()

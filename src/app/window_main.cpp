@@ -5,6 +5,7 @@
 
 #include "window/display_guard.h"
 #include "window/japanese_qt_texts.h"
+#include "window/session_bus.h"
 #include "window/tform1.h"
 #include "window/window_icon.h"
 
@@ -13,6 +14,7 @@
     "FileVersion=" VELMIRA_VERSION " ProductVersion=" VELMIRA_VERSION;
 
 int main(int argc, char** argv) {
+  velmira::LeaveAMissingSessionBusMissing();
   std::unique_ptr<QApplication> application;
   {
     const velmira::DisplayGuard guard;

@@ -1,6 +1,7 @@
 #include "window/builtin_picture.h"
 
-#include <QFile>
+#include <QResource>
+#include <QtGlobal>
 #include <cstdint>
 #include <span>
 
@@ -15,11 +16,13 @@ namespace velmira {
 
 Bitmap BuiltinPicture() {
   RegisterBuiltinPictureResource();
-  QFile file(QStringLiteral(":/velmira/builtin-picture.bmp"));
-  file.open(QIODevice::ReadOnly);
-  const QByteArray bytes = file.readAll();
-  return ReadBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                           static_cast<std::size_t>(bytes.size())));
+  // Stored uncompressed (see CMakeLists.txt), so its bytes are read where
+  // they lie in the program, without a copy.
+  const QResource resource(QStringLiteral(":/velmira/builtin-picture.bmp"));
+  if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) {
+    qFatal("Velmira: the built-in picture is missing from the program or stored compressed");
+  }
+  return ReadBmp(std::span(resource.data(), static_cast<std::size_t>(resource.size())));
 }
 
 }  // namespace velmira

@@ -7,6 +7,7 @@
 namespace velmira {
 
 void InstallJapaneseQtTexts(QCoreApplication& application) {
+  QLocale::setDefault(JapaneseLocale());
   auto* translator = new QTranslator(&application);
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   if (translator->load(QStringLiteral("qtbase_ja"), folder)) {
@@ -14,6 +15,10 @@ void InstallJapaneseQtTexts(QCoreApplication& application) {
   } else {
     delete translator;
   }
+}
+
+QLocale JapaneseLocale() {
+  return QLocale(QLocale::Japanese, QLocale::Japan);
 }
 
 }  // namespace velmira

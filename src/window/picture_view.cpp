@@ -16,6 +16,10 @@ void PictureView::Show(QImage picture) {
 
 void PictureView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // On a screen of more than one device pixel per layout pixel each picture
+  // pixel becomes a block of device pixels in its own colour: a tool for
+  // judging colours shows no colour that is not in the picture.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(QPoint(0, 0), picture_);
 }
 

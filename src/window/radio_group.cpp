@@ -2,10 +2,15 @@
 
 #include <QVBoxLayout>
 
+#include "window/group_frame_style.h"
+
 namespace velmira {
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+  auto* frameStyle = new GroupFrameStyle;
+  frameStyle->setParent(this);
+  setStyle(frameStyle);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 2, 8, 4);
   column->setSpacing(0);

@@ -7,7 +7,8 @@
 namespace velmira {
 
 // A filled rectangle with a one-pixel black outline that shows one colour
-// word; white until it is first painted.
+// word; white until it is first painted. Its accessible description gives
+// the colour in numbers.
 class Swatch : public QWidget {
   Q_OBJECT
 
@@ -23,6 +24,8 @@ class Swatch : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void ShowColour(const QColor& colour);
+
   QColor colour_ = Qt::white;
 };
 

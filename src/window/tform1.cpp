@@ -1,5 +1,6 @@
 #include "window/tform1.h"
 
+#include <QFile>
 #include <optional>
 #include <string>
 
@@ -9,9 +10,11 @@
 #include "colour/integer_text.h"
 #include "colour/regional_settings.h"
 #include "colour/srgb_model.h"
+#include "window/accessible_texts.h"
 #include "window/builtin_picture.h"
 #include "window/displayed_image.h"
 #include "window/failure_message_box.h"
+#include "window/file_drop.h"
 #include "window/filter_settings_global.h"
 
 namespace velmira {
@@ -29,14 +32,15 @@ std::string TextOf(const QLineEdit* field) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form1 = this;
   BuildControls();
+  NameControlsForAssistiveTools(*client_);
   OpenDialog1 = new FileNameDialog(QFileDialog::AcceptOpen, this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   SaveDialog1 = new FileNameDialog(QFileDialog::AcceptSave, this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
   pictures_ = std::make_unique<PictureStore>(BuiltinPicture());
-  ShowDisplayedPicture();
   ConnectHandlers();
   Button2->setFocus();
+  // Shows the picture as well, as every command does.
   RunCommand(&TForm1::FormCreate);
 }
 
@@ -61,6 +65,10 @@ void TForm1::ConnectHandlers() {
   wire(Button7, &TForm1::Button7Click);
   connect(RadioGroup1, &RadioGroup::Clicked, this,
           [this] { RunCommand(&TForm1::RadioGroup1Click); });
+  connect(new FileDrop(this), &FileDrop::Dropped, this, [this](const QString& file) {
+    droppedFile_ = QFile::encodeName(file).toStdString();
+    RunCommand(&TForm1::LoadDroppedFile);
+  });
 }
 
 void TForm1::RunCommand(void (TForm1::*handler)()) {
@@ -138,8 +146,17 @@ DisplayModelTexts TForm1::DisplayModelFields() const {
 }
 
 void TForm1::Button2Click() {
-  const std::optional<PictureSize> loaded =
-      pictures_->Load([this] { return OpenDialog1->Execute(); });
+  LoadPicture([this] { return OpenDialog1->Execute(); });
+}
+
+// A dropped file is loaded as if it had been chosen in OpenDialog1, which
+// keeps its own last name.
+void TForm1::LoadDroppedFile() {
+  LoadPicture([this] { return std::optional<std::string>(droppedFile_); });
+}
+
+void TForm1::LoadPicture(const AskFileName& ask) {
+  const std::optional<PictureSize> loaded = pictures_->Load(ask);
   if (!loaded) return;
   Image1->resize(loaded->width, loaded->height);
   FitScrollRangeToControls();

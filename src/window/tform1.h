@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "colour/display_model.h"
 #include "colour/filter_settings.h"
@@ -47,6 +48,9 @@ class TForm1 : public QWidget {
   void Button11Click();  // sRGB, additive
   void Button3Click();   // measured gamma, multiplicative
   void Button7Click();   // measured gamma, additive
+
+  // Load, with the file dropped on the window in place of the dialog's.
+  void LoadDroppedFile();
 
   // Runs one handler to its end; a failure is shown in a message box and the
   // window goes on in the state the handler left.
@@ -128,6 +132,7 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void ConnectHandlers();
   void FitScrollRangeToControls();
+  void LoadPicture(const AskFileName& ask);
   void RunCalculator(Channels (*rule)(const FilterSettings&, const Channels&));
   void ShowDisplayedPicture();
   DisplayModelTexts DisplayModelFields() const;
@@ -141,6 +146,7 @@ class TForm1 : public QWidget {
   QScrollArea* scroller_;
   QWidget* client_;
   std::unique_ptr<PictureStore> pictures_;
+  std::string droppedFile_;  // for LoadDroppedFile
 };
 
 // The window of this run, set as it is created.

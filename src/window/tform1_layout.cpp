@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 
+#include "window/command_button.h"
 #include "window/layout_font.h"
 #include "window/outer_size.h"
 #include "window/tform1.h"
@@ -28,24 +29,24 @@ const char kCaption[] = "Velmira　BMP画像用　作 Velmira 開発者 2026年1
 }  // namespace
 
 QLineEdit* TForm1::MakeEdit(const char* name, int left, int top, int width, const char* text) {
-  auto* edit = new QLineEdit(QString::fromUtf8(text), client_);
+  auto* edit = new QLineEdit(client_);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(left, top, width, kFieldHeight);
   edit->setFont(LayoutFont(kFieldFontPixels));
   edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   // No length limit: QLineEdit's default of 32767 would cut long typed texts.
   edit->setMaxLength(std::numeric_limits<int>::max());
+  // The text last: a field lays its text out at once, in the font it has.
+  edit->setText(QString::fromUtf8(text));
   return edit;
 }
 
 QPushButton* TForm1::MakeButton(const char* name, int left, int top, int width, int height,
                                 const char* caption, int fontPixels, bool enabled) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), client_);
+  auto* button = new CommandButton(QString::fromUtf8(caption), client_);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(left, top, width, height);
   button->setFont(LayoutFont(fontPixels));
-  button->setAutoDefault(false);
-  button->setDefault(false);
   button->setEnabled(enabled);
   return button;
 }

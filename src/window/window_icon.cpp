@@ -49,8 +49,11 @@ QPixmap IconAt(int size) {
 }  // namespace
 
 QIcon WindowIcon() {
+  // Every size is painted and sent to the window system as the window is
+  // made, before it can show anything: only the sizes task bars and window
+  // lists use (menus take the installed SVG).
   QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256}) icon.addPixmap(IconAt(size));
+  for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(IconAt(size));
   return icon;
 }
 

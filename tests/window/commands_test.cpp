@@ -245,5 +245,42 @@ TEST_F(Commands, TabbingFollowsTheStoredOrderAndSkipsDisabledButtons) {
   EXPECT_EQ(QApplication::focusWidget(), form.Edit13);
 }
 
+TEST_F(Commands, ReturnOrKeypadEnterPressesTheFocusedButtonOnly) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  form.Button2->setFocus();
+  QApplication::processEvents();
+  // Backwards from the start focus: the calculator's last button.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), form.Button8);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } enters[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& enter : enters) {
+    SCOPED_TRACE(enter.key);
+    form.Edit14->setText("?");
+    QTest::keyClick(form.Button8, enter.key, enter.modifiers);
+    EXPECT_EQ(form.Edit14->text(), "255");
+    EXPECT_EQ(form.Edit15->text(), "188");
+  }
+
+  // Enter in a field presses no button: none is a default button.
+  form.Edit14->setText("?");
+  form.Edit17->setFocus();
+  QTest::keyClick(form.Edit17, Qt::Key_Return);
+  EXPECT_EQ(form.Edit14->text(), "?");
+  for (QPushButton* button : form.Client()->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+  }
+}
+
+TEST_F(Commands, EnterOnTheFocusedButtonReportsItsFailureLikeAClick) {
+  form.Edit2->setText("abc");
+  form.Button6->setFocus();
+  const ShownMessage shown = MessageOf([this] { QTest::keyClick(form.Button6, Qt::Key_Return); });
+  EXPECT_EQ(shown.text, QString::fromUtf8("''abc'' は整数ではありません."));
+}
+
 }  // namespace
 }  // namespace velmira

@@ -28,17 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number itself and reports it.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -dpi 96 -nolisten tcp 3>"$work/display" \
-  2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+# shellcheck source=virtual_display.sh
+source "$(dirname "$0")/virtual_display.sh"
+start_virtual_display
 echo "end-to-end: display $DISPLAY"
 
 failures=0
@@ -101,6 +93,32 @@ for p in "${probes[@]}"; do
   read -r sx sy <<<"$(at $(probe_screen "$px" "$py"))"
   expect_pixel start "$sx" "$sy" "$("$expected" original "$px" "$py")" "picture ($px, $py)"
 done
+
+# 1b. Load through the dialog, typing the picture's full path (the same
+#     photograph, as a file) and confirming with Return: the dialog's
+#     suggestion list must close with the dialog, so that the next click
+#     (the calculator, below) is not swallowed by it.
+cp "$(dirname "$0")/../../assets/builtin-picture.bmp" "$work/photo.bmp"
+visible() { xdotool search --onlyvisible --pid "$app_pid" '' 2>/dev/null | wc -l; }
+before_dialog=$(visible)
+click 96 416
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app_pid" --name '開く' | head -n1 || true)
+if [ -z "$dialog" ]; then
+  fail "the Load dialog did not open"
+else
+  sleep 1
+  xdotool type --delay 20 "$work/photo.bmp"
+  sleep 1
+  xdotool key Return
+  sleep 1
+  shown=$(visible)
+  if [ "$shown" -eq "$before_dialog" ]; then
+    echo "ok: only the main window is on screen after the dialog"
+  else
+    fail "$shown windows of the program on screen after the dialog, $before_dialog before (a suggestion list left behind?)"
+    shot after-dialog
+  fi
+fi
 
 # 2. The calculator, multiplicative: yellow in, (255, 188, 0) out.
 click 184 651
@@ -178,6 +196,37 @@ else
   app_pid=""
   [ "$status" -eq 0 ] || fail "exit code $status after close"
 fi
+
+# 6. At a scale factor of 2 every picture pixel is a block of 2 x 2 device
+#    pixels in the picture pixel's own colour: nothing is smoothed.
+QT_SCALE_FACTOR=2 "$program" >"$work/program-scaled.log" 2>&1 &
+app_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" --name 'BMP' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+sleep 1
+shot scaled
+for p in "0 0" "100 50" "399 300" "250 420"; do
+  read -r px py <<<"$p"
+  want=$("$expected" original "$px" "$py")
+  for d in "0 0" "1 0" "0 1" "1 1"; do
+    read -r dx dy <<<"$d"
+    expect_pixel scaled $((X + 2 * (376 + px) + dx)) $((Y + 2 * (8 + py) + dy)) "$want" \
+      "picture ($px, $py) at scale 2, device pixel +$dx+$dy"
+  done
+done
+uneven=$(convert "$shots/scaled.png" -crop "400x200+$((X + 752))+$((Y + 16))" -depth 8 txt:- |
+  tail -n +2 | awk '{ split($1, a, "[,:]"); c[a[1] "," a[2]] = $3 }
+    END { n = 0; for (y = 0; y < 200; y += 2) for (x = 0; x < 400; x += 2) {
+      v = c[x "," y]; if (c[(x + 1) "," y] != v || c[x "," (y + 1)] != v || c[(x + 1) "," (y + 1)] != v) n++ }
+      print n }')
+if [ "$uneven" = 0 ]; then
+  echo "ok: 20000 picture pixels at scale 2 are whole 2 x 2 blocks"
+else
+  fail "$uneven of 20000 picture pixels at scale 2 are not whole 2 x 2 blocks (screenshot scaled.png)"
+fi
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
 
 echo "end-to-end: screenshots in $shots"
 if [ "$failures" -ne 0 ]; then

@@ -75,7 +75,7 @@ class PictureCommands : public ::testing::Test {
   // `offered` receives the name the dialog opened with.
   void AnswerDialog(QPushButton* button, const QString& name, QString* offered = nullptr) {
     ModalHandler handler([&](QWidget* modal) {
-      auto* dialog = qobject_cast<FileNameDialog*>(modal);
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
       QTest::qWait(100);
       if (offered != nullptr) *offered = TypedName(dialog);
@@ -249,7 +249,7 @@ TEST_F(PictureCommands, LoadOfAFileThatIsNoBitmapReportsItAndChangesNothing) {
   testing::ShownMessage shown;
   std::unique_ptr<ModalHandler> box;
   ModalHandler dialog([&](QWidget* modal) {
-    auto* d = qobject_cast<FileNameDialog*>(modal);
+    auto* d = qobject_cast<QFileDialog*>(modal);
     QTest::qWait(100);
     TypeName(d, text);
     // The failure box opens once the dialog has closed.
@@ -288,7 +288,7 @@ TEST_F(PictureCommands, SaveWhereNoFileCanBeMadeIsReportedAndTheWindowGoesOn) {
   testing::ShownMessage shown;
   std::unique_ptr<ModalHandler> box;
   ModalHandler dialog([&](QWidget* modal) {
-    auto* d = qobject_cast<FileNameDialog*>(modal);
+    auto* d = qobject_cast<QFileDialog*>(modal);
     QTest::qWait(100);
     TypeName(d, nowhere);
     box = std::make_unique<ModalHandler>(testing::AnswerMessage(&shown));

@@ -1,8 +1,12 @@
 // How colour words reach the screen: the swatches and the displayed picture.
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "colour/colour_word.h"
+#include "qt_test_support.h"
 #include "window/displayed_image.h"
+#include "window/picture_view.h"
 #include "window/swatch.h"
 
 namespace velmira {
@@ -56,8 +60,72 @@ TEST(DisplayedImage, KeepsEveryPixelInPlaceWhateverTheStoredFormat) {
   EXPECT_EQ(DisplayedImage(picture).pixel(0, 0), qRgb(1, 2, 3));
 }
 
+TEST(DisplayedImage, OfAPictureOfSeveralMegabytesHoldsEveryPixel) {
+  // Large enough for the shown picture to be held in huge pages.
+  Bitmap picture(900, 700, BitmapFormat{});
+  for (int x = 0; x < 900; ++x) {
+    for (int y = 0; y < 700; ++y)
+      picture.SetPixel(x, y, PackColor(x % 256, y % 256, (x + y) % 256));
+  }
+  QImage shown = DisplayedImage(picture);
+  const QImage copy = shown;  // shares the pixels until one of them is written
+  ASSERT_EQ(shown.size(), QSize(900, 700));
+  int wrong = 0;
+  for (int x = 0; x < 900; ++x) {
+    for (int y = 0; y < 700; ++y)
+      wrong += shown.pixel(x, y) != qRgb(x % 256, y % 256, (x + y) % 256);
+  }
+  EXPECT_EQ(wrong, 0);
+  shown.setPixel(0, 0, qRgb(1, 2, 3));
+  EXPECT_EQ(copy.pixel(0, 0), qRgb(0, 0, 0));
+}
+
 TEST(DisplayedImage, OfAnEmptyPictureIsEmpty) {
   EXPECT_TRUE(DisplayedImage(Bitmap()).isNull());
+}
+
+// The frame drawn on a device of `ratio` device pixels per layout pixel, as a
+// screen with a scale factor has it.
+QImage DrawnAt(const PictureView& view, qreal ratio) {
+  const QSize device = (QSizeF(view.size()) * ratio).toSize();
+  QImage drawn(device, QImage::Format_RGB32);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(Qt::black);
+  const_cast<PictureView&>(view).render(&drawn);
+  return drawn;
+}
+
+TEST(PictureView, DrawsPicturePixelsAsBlocksOnScaledScreens) {
+  testing::EnsureApplication();
+  // Neighbours far apart in colour, where any smoothing would show.
+  QImage picture(6, 4, QImage::Format_RGB32);
+  QSet<QRgb> colours;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      picture.setPixel(x, y, (x + y) % 2 ? qRgb(250, 10 * x, 30 * y) : qRgb(5, 200, 40 * x));
+      colours.insert(picture.pixel(x, y));
+    }
+  }
+  PictureView view;
+  view.resize(6, 4);
+  view.Show(picture);
+  for (qreal ratio : {2.0, 1.5, 3.0}) {
+    SCOPED_TRACE(ratio);
+    const QImage drawn = DrawnAt(view, ratio);
+    int foreign = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) foreign += !colours.contains(drawn.pixel(x, y));
+    }
+    EXPECT_EQ(foreign, 0);
+    if (ratio == 2.0) {
+      // Whole blocks: every device pixel shows the picture pixel it lies in.
+      for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+          ASSERT_EQ(drawn.pixel(x, y), picture.pixel(x / 2, y / 2)) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

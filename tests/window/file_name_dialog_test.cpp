@@ -1,0 +1,183 @@
+// The file dialogs as a user drives them from the keyboard: what is left on
+// screen once a dialog has closed, and which name reaches the picture layer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <array>
+#include <map>
+
+#include "picture/bmp_file.h"
+#include "qt_test_support.h"
+#include "window/file_columns.h"
+#include "window/japanese_qt_texts.h"
+#include "window/tform1.h"
+
+namespace velmira {
+namespace {
+
+using testing::ModalHandler;
+
+// Popups are top-level windows of their own: a suggestion list left behind
+// by a dialog would be one of them.
+bool AnyPopupShown() {
+  if (QApplication::activePopupWidget() != nullptr) return true;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->windowType() == Qt::Popup) return true;
+  }
+  return false;
+}
+
+class FileDialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::EnsureApplication(); }
+
+  TForm1 form;
+  QTemporaryDir folder;
+
+  QString WritePicture(const char* name) const {
+    const QString path = folder.filePath(QString::fromUtf8(name));
+    Bitmap picture(2, 3, BitmapFormat{});
+    picture.SetPixel(1, 2, PackColor(10, 20, 30));
+    SaveBmpFile(picture, QFile::encodeName(path).toStdString());
+    return path;
+  }
+
+  // Opens the dialog behind `button`, types `path` into its name field key by
+  // key (pastes it when it holds more than ASCII), waits for the suggestion list and confirms with
+  // Return or, with `click`, with one click on the dialog's accept button.
+  void TypeAndConfirm(QPushButton* button, const QString& path, bool click = false) {
+    ModalHandler handler([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(field, nullptr);
+      QTest::qWait(100);
+      field->setFocus();
+      field->clear();
+      if (path.toLatin1() == path.toUtf8()) {
+        QTest::keyClicks(field, path);
+        suggested_ = QTest::qWaitFor([] { return AnyPopupShown(); }, 3000);
+      } else {
+        field->setText(path);  // QTest types ASCII keys only
+      }
+      if (click) {
+        // While the list shows it holds the pointer, so the press reaches the
+        // list wherever it was aimed; the release, once the list has closed,
+        // reaches the window under the pointer.
+        QPushButton* accept = AcceptButton(dialog);
+        const QPoint aim = accept->mapToGlobal(accept->rect().center());
+        QWidget* list = QApplication::activePopupWidget();
+        ASSERT_NE(list, nullptr);
+        QTest::mousePress(list, Qt::LeftButton, {}, list->mapFromGlobal(aim));
+        QTest::qWait(50);
+        QTest::mouseRelease(accept, Qt::LeftButton);
+        QTest::qWait(50);
+        if (dialog->isVisible()) dialog->reject();  // the click was lost
+      } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      }
+    });
+    button->click();
+    EXPECT_TRUE(handler.Seen());
+  }
+
+  static QPushButton* AcceptButton(QFileDialog* dialog) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
+                               ? QDialogButtonBox::Open
+                               : QDialogButtonBox::Save);
+  }
+
+  bool suggested_ = false;
+};
+
+TEST_F(FileDialogs, NoSuggestionListOutlivesItsDialog) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  const QString picture = WritePicture("photo.bmp");
+  TypeAndConfirm(form.Button2, picture);
+  ASSERT_TRUE(suggested_) << "the dialog showed no suggestion list to leave behind";
+  EXPECT_EQ(form.Image1->size(), QSize(2, 3));
+  QTest::qWait(200);
+  EXPECT_FALSE(AnyPopupShown());
+
+  // Saving over the file just loaded suggests its name as well.
+  TypeAndConfirm(form.Button1, picture);
+  QTest::qWait(200);
+  EXPECT_FALSE(AnyPopupShown());
+}
+
+TEST_F(FileDialogs, OneClickOnOpenBesideTheSuggestionListOpensTheFile) {
+  form.show();
+  QApplication::setActiveWindow(&form);
+  TypeAndConfirm(form.Button2, WritePicture("clicked.bmp"), /*click=*/true);
+  ASSERT_TRUE(suggested_);
+  EXPECT_EQ(form.Image1->size(), QSize(2, 3));
+  EXPECT_FALSE(AnyPopupShown());
+}
+
+TEST_F(FileDialogs, NamesOutsideAsciiAreLoadedAndSavedUnderTheirOwnBytes) {
+  const QString loaded = WritePicture("路面電車の写真.bmp");
+  TypeAndConfirm(form.Button2, loaded);
+  EXPECT_EQ(form.Image1->size(), QSize(2, 3));
+  const QString saved = folder.filePath(QString::fromUtf8("変換後 é.bmp"));
+  TypeAndConfirm(form.Button1, saved);
+  ASSERT_TRUE(QFile::exists(saved));
+  EXPECT_EQ(LoadBmpFile(QFile::encodeName(saved).toStdString()).Pixel(1, 2), PackColor(10, 20, 30));
+}
+
+TEST_F(FileDialogs, ListFileTypesSizesAndDatesInJapanese) {
+  InstallJapaneseQtTexts(*QApplication::instance());
+  const QString picture = WritePicture("photo.bmp");
+  const QString subfolder = folder.filePath(QStringLiteral("sub"));
+  ASSERT_TRUE(QDir().mkdir(subfolder));
+  // What the list shows in the type, size and date columns of each entry.
+  std::map<QString, std::array<QString, 3>> shown;
+  ModalHandler handler([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->locale(), JapaneseLocale());
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(files, nullptr);
+    ASSERT_NE(details, nullptr);
+    ASSERT_NE(qobject_cast<FileColumns*>(details->itemDelegate()), nullptr);
+    dialog->setDirectory(folder.path());
+    const auto listed = [&] {
+      return files->index(picture).isValid() && files->index(subfolder).isValid() &&
+             !files->type(files->index(picture)).isEmpty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(listed, 3000));
+    for (const QString& entry : {picture, subfolder}) {
+      const QModelIndex name = files->index(entry);
+      for (int column : {2, 1, 3}) {
+        const QModelIndex cell = files->index(name.row(), column, name.parent());
+        shown[entry][column - 1] =
+            FileColumns::LocalText(cell, dialog->locale()).value_or(cell.data().toString());
+      }
+    }
+    dialog->reject();
+  });
+  form.Button2->click();
+  ASSERT_TRUE(handler.Seen());
+  const auto& [size, type, date] = shown[picture];
+  EXPECT_TRUE(type.contains(QString::fromUtf8("画像"))) << type.toStdString();
+  EXPECT_TRUE(size.contains(QString::fromUtf8("バイト"))) << size.toStdString();
+  const QDateTime modified = QFileInfo(picture).lastModified();
+  EXPECT_EQ(date, JapaneseLocale().toString(modified, QLocale::ShortFormat));
+  EXPECT_TRUE(date.startsWith(QString::number(modified.date().year()) + u'/'))
+      << date.toStdString();
+  EXPECT_EQ(shown[subfolder][1], QString::fromUtf8("フォルダー"));
+  EXPECT_TRUE(shown[subfolder][2].startsWith(QString::number(modified.date().year()) + u'/'));
+}
+
+}  // namespace
+}  // namespace velmira
