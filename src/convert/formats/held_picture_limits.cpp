@@ -1,5 +1,6 @@
 #include "convert/formats/held_picture_limits.h"
 
+#include <atomic>
 #include <limits>
 #include <string>
 
@@ -9,8 +10,18 @@
 
 namespace velmira {
 
+namespace {
+
+std::atomic<std::uint64_t> largestHeldBytes{static_cast<std::uint64_t>(kLargestPixelData)};
+
+}  // namespace
+
 std::uint64_t LargestHeldBytes() {
-  return static_cast<std::uint64_t>(kLargestPixelData);
+  return largestHeldBytes.load(std::memory_order_relaxed);
+}
+
+void SetLargestHeldBytes(std::uint64_t bytes) {
+  largestHeldBytes.store(bytes, std::memory_order_relaxed);
 }
 
 std::uint64_t HeldBytes(std::uint64_t count, std::uint64_t size) {

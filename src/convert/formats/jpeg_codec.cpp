@@ -210,7 +210,8 @@ void EndOutput(j_compress_ptr compress) {
 
 // Optimised Huffman tables need every coefficient of the picture before the
 // first byte is written: two bytes a sample, with the blocks padded. Beyond
-// the memory limit the tables are the standard ones and the picture streams.
+// the memory limit the tables are libjpeg's default ones and the picture
+// streams.
 bool CoefficientsFitInMemory(const RowPictureShape& shape) {
   const auto paddedWidth = (static_cast<std::uint64_t>(shape.width) + 15) / 16 * 16;
   const auto paddedHeight = (static_cast<std::uint64_t>(shape.height) + 15) / 16 * 16;

@@ -99,8 +99,10 @@ class PngReader final : public RowReader {
     const auto widest = static_cast<std::uint32_t>(LargestHeldBytes() / 8);
     const auto tallest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
     Check(spng_set_image_limits(context_.get(), widest, tallest), failure_);
-    Check(spng_set_chunk_limits(context_.get(), kLargestMetadataChunk, LargestHeldBytes()),
-          failure_);
+    // The library takes no chunk limit above its cache limit.
+    const std::uint64_t cache = LargestHeldBytes();
+    const std::uint64_t chunk = std::min<std::uint64_t>(kLargestMetadataChunk, cache);
+    Check(spng_set_chunk_limits(context_.get(), chunk, cache), failure_);
   }
 
   // An animation's control chunk comes before the first picture data; the

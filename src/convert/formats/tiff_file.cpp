@@ -92,6 +92,11 @@ void TiffFile::Close() {
   if (writeFailed_ || !firstError_.empty()) ThrowFailure("TIFFClose");
 }
 
+void TiffFile::ForgetErrors() {
+  firstError_.clear();
+  unattributedError.clear();
+}
+
 void TiffFile::ThrowFailure(std::string_view failedFunction) const {
   if (readFailed_) throw EReadError();
   if (writeFailed_) throw EWriteError();

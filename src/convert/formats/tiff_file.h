@@ -34,7 +34,7 @@ class TiffFile {
 
   // Drops the errors collected so far, from a part of the file that was
   // looked at but not used.
-  void ForgetErrors() { firstError_.clear(); }
+  void ForgetErrors();
 
  private:
   static tmsize_t ReadAt(thandle_t file, void* buffer, tmsize_t size);

@@ -106,8 +106,4 @@ std::string Unconvertible(std::string_view reason) {
   return FillIn(convert_messages::kCannotConvert, {reason});
 }
 
-std::string InvalidPrefix(PictureFormat format) {
-  return FillIn(convert_messages::kInvalidPicture, {NameOf(format), ""});
-}
-
 }  // namespace velmira::test

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "colour/failure.h"
+#include "convert/convert_messages.h"
 #include "convert/formats/format_failures.h"
 #include "convert/formats/picture_format.h"
 #include "convert/formats/picture_metadata.h"
@@ -84,9 +86,18 @@ std::string MessageOfFailure(Action&& action) {
   return {};
 }
 
-// The message of a picture refused for `reason`, and the start of the
-// message of an invalid file of `format`.
+// The message of a picture refused for `reason`.
 std::string Unconvertible(std::string_view reason);
-std::string InvalidPrefix(PictureFormat format);
+
+// Reading each of `files` with `read` fails as an invalid file of `format`.
+template <typename Read>
+void ExpectEachInvalid(PictureFormat format, const std::vector<std::vector<std::uint8_t>>& files,
+                       Read&& read) {
+  const std::string prefix = FillIn(convert_messages::kInvalidPicture, {NameOf(format), ""});
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string message = MessageOfFailure<EInvalidPicture>([&] { read(files[i]); });
+    EXPECT_EQ(message.rfind(prefix, 0), 0u) << "file " << i << ": " << message;
+  }
+}
 
 }  // namespace velmira::test

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,7 +66,8 @@ Decoded DecodedByLibjpeg(std::span<const std::uint8_t> file) {
 
 // A file made by libjpeg from samples of `components` in `space`.
 std::vector<std::uint8_t> EncodedByLibjpeg(J_COLOR_SPACE space, int components, int width,
-                                           std::span<const std::uint8_t> samples) {
+                                           std::span<const std::uint8_t> samples,
+                                           bool progressive = false) {
   jpeg_compress_struct compress{};
   jpeg_error_mgr errors{};
   compress.err = jpeg_std_error(&errors);
@@ -78,6 +81,7 @@ std::vector<std::uint8_t> EncodedByLibjpeg(J_COLOR_SPACE space, int components, 
   compress.input_components = components;
   compress.in_color_space = space;
   jpeg_set_defaults(&compress);
+  if (progressive) jpeg_simple_progression(&compress);
   jpeg_start_compress(&compress, TRUE);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width * components));
   for (std::size_t at = 0; at < samples.size(); at += row.size()) {
@@ -144,15 +148,32 @@ TEST(JpegRefusals, CmykAndBrokenFiles) {
   std::vector<std::uint8_t> damaged = file;
   // Garbage inside the entropy-coded data, just before the end marker.
   std::fill(damaged.end() - 40, damaged.end() - 2, 0xFF);
-  const std::vector<std::vector<std::uint8_t>> broken = {
-      {file.begin(), file.begin() + 100},
-      {file.begin(), file.end() - 200},
-      damaged,
-  };
-  for (const auto& bytes : broken) {
-    const std::string message = test::MessageOfFailure<EInvalidPicture>([&] { ReadJpeg(bytes); });
-    EXPECT_EQ(message.rfind(test::InvalidPrefix(PictureFormat::Jpeg), 0), 0u) << message;
+  test::ExpectEachInvalid(PictureFormat::Jpeg,
+                          {
+                              {file.begin(), file.begin() + 100},
+                              {file.begin(), file.end() - 200},
+                              damaged,
+                          },
+                          [](const auto& file) { ReadJpeg(file); });
+}
+
+// A progressive file holds every coefficient until its last scan: 60000 x
+// 60000 pixels need far more than the memory limit.
+TEST(JpegRefusals, ProgressiveFilePastTheMemoryLimit) {
+  const std::vector<std::uint8_t> grey(8 * 8, 50);
+  auto file = EncodedByLibjpeg(JCS_GRAYSCALE, 1, 8, grey, true);
+  const std::array<std::uint8_t, 2> progressiveFrame = {0xFF, 0xC2};
+  const auto frame =
+      std::search(file.begin(), file.end(), progressiveFrame.begin(), progressiveFrame.end());
+  ASSERT_NE(frame, file.end());
+  // Marker, length, precision, then height and width.
+  for (const std::ptrdiff_t at : {5, 7}) {
+    frame[at] = 60000 >> 8;
+    frame[at + 1] = 60000 & 0xFF;
   }
+  MemorySource source(file);
+  EXPECT_EQ(test::MessageOfFailure<EUnconvertiblePicture>([&] { OpenJpegReader(source); }),
+            test::Unconvertible(convert_messages::kTooLargeForMemory));
 }
 
 TEST(JpegWriter, RefusesSidesPastTheFormatsLimit) {

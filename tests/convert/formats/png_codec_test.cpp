@@ -233,16 +233,42 @@ std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> file, c
   return file;
 }
 
-TEST(PngRefusals, SixteenBitChannelsAndAnimations) {
+void PutBigEndian(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// The file with its header chunk claiming another size.
+std::vector<std::uint8_t> WithClaimedSize(std::vector<std::uint8_t> file, std::uint32_t width,
+                                          std::uint32_t height) {
+  constexpr std::size_t kHeaderType = 12;
+  constexpr std::size_t kHeaderCrc = kHeaderType + 4 + 13;
+  PutBigEndian(file, kHeaderType + 4, width);
+  PutBigEndian(file, kHeaderType + 8, height);
+  PutBigEndian(file, kHeaderCrc,
+               static_cast<std::uint32_t>(crc32(0, file.data() + kHeaderType, 4 + 13)));
+  return file;
+}
+
+TEST(PngRefusals, SixteenBitChannelsAnimationsAndSizesPastTheMemoryLimit) {
   PngMaker sixteen;
   sixteen.header = {2, 1, 16, 0, 0, 0, 0};
   const std::vector<std::uint8_t> stored = {0x12, 0x34, 0x56, 0x78};
   const auto sixteenBit = sixteen.Encode(stored);
   const auto animated = WithChunkAfterHeader(
       WrittenPng({1, 1, false}, std::vector<std::uint8_t>(3)), "acTL", {0, 0, 0, 1, 0, 0, 0, 0});
+  PngMaker interlaced;
+  interlaced.header = {1, 1, 8, 2, 0, 0, 1};
+  const std::vector<std::uint8_t> pixel = {1, 2, 3};
   const std::vector<std::pair<std::vector<std::uint8_t>, std::string_view>> cases = {
       {sixteenBit, convert_messages::kSixteenBitChannels},
       {animated, convert_messages::kSeveralFrames},
+      // Read whole, past the limit.
+      {WithClaimedSize(interlaced.Encode(pixel), 30000, 30000),
+       convert_messages::kTooLargeForMemory},
+      // Rows past the limit.
+      {WithClaimedSize(WrittenPng({1, 1, false}, pixel), 200'000'000, 1),
+       convert_messages::kTooLargeForMemory},
   };
   for (const auto& [file, reason] : cases) {
     MemorySource source(file);
@@ -255,15 +281,14 @@ TEST(PngRefusals, BrokenFilesAreInvalid) {
   const auto file = WrittenPng(EveryValueShape(true), EveryValuePixels(true));
   auto badCrc = file;
   badCrc[30] ^= 1;  // in the header chunk's checksum
-  const std::vector<std::vector<std::uint8_t>> broken = {
-      {file.begin(), file.begin() + 20},
-      {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)},
-      badCrc,
-  };
-  for (const auto& bytes : broken) {
-    const std::string message = test::MessageOfFailure<EInvalidPicture>([&] { ReadPng(bytes); });
-    EXPECT_EQ(message.rfind(test::InvalidPrefix(PictureFormat::Png), 0), 0u) << message;
-  }
+  test::ExpectEachInvalid(
+      PictureFormat::Png,
+      {
+          {file.begin(), file.begin() + 20},
+          {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)},
+          badCrc,
+      },
+      [](const auto& file) { ReadPng(file); });
 }
 
 TEST(PngWriter, FailureOfTheSinkComesThroughAsItIs) {

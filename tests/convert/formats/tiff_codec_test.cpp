@@ -49,6 +49,7 @@ struct TiffPage {
   std::vector<std::uint16_t> palette;  // red entries, then green, then blue
   std::uint32_t tileSide = 0;
   std::uint32_t subfileType = 0;
+  std::uint16_t compression = COMPRESSION_NONE;
   std::vector<std::vector<std::uint8_t>> planes;  // stored bytes of each plane
 
   void WriteTo(TIFF* tiff) const {
@@ -60,6 +61,7 @@ struct TiffPage {
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, sampleFormat);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, planar);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
     if (!extraSamples.empty()) {
       TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extraSamples.size()),
                    extraSamples.data());
@@ -275,6 +277,12 @@ TEST(TiffRefusals, EachWithItsReason) {
   TiffPage widePalette = GreyRow(1, PHOTOMETRIC_PALETTE, {0x40});
   widePalette.palette = {0, 257, 0, 258, 0, 0};
   TiffPage page = GreyRow(8, PHOTOMETRIC_MINISBLACK, std::vector<std::uint8_t>(256));
+  // One compressed strip of 10 GB.
+  TiffPage hugeStrip = GreyRow(8, PHOTOMETRIC_RGB, std::vector<std::uint8_t>(256));
+  hugeStrip.width = 60000;
+  hugeStrip.height = 60000;
+  hugeStrip.samples = 3;
+  hugeStrip.compression = COMPRESSION_LZW;
 
   const std::vector<std::pair<std::vector<TiffPage>, std::string_view>> cases = {
       {{sixteen}, convert_messages::kSixteenBitChannels},
@@ -283,6 +291,7 @@ TEST(TiffRefusals, EachWithItsReason) {
       {{associated}, convert_messages::kOtherColours},
       {{widePalette}, convert_messages::kSixteenBitChannels},
       {{page, page}, convert_messages::kSeveralFrames},
+      {{hugeStrip}, convert_messages::kTooLargeForMemory},
   };
   for (const auto& [pages, reason] : cases) {
     const MemoryFile file(TiffOfPages(pages));
@@ -295,15 +304,14 @@ TEST(TiffRefusals, BrokenFilesAreInvalid) {
   const auto bytes = WrittenTiff(EveryValueShape(false), EveryValuePixels(false));
   auto badDirectory = bytes;
   badDirectory[4] = 0xFF;  // the first directory's offset, past the end
-  const std::vector<std::vector<std::uint8_t>> broken = {
-      {bytes.begin(), bytes.begin() + 6},
-      {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)},
-      badDirectory,
-  };
-  for (const auto& file : broken) {
-    const std::string message = test::MessageOfFailure<EInvalidPicture>([&] { ReadTiff(file); });
-    EXPECT_EQ(message.rfind(test::InvalidPrefix(PictureFormat::Tiff), 0), 0u) << message;
-  }
+  test::ExpectEachInvalid(
+      PictureFormat::Tiff,
+      {
+          {bytes.begin(), bytes.begin() + 6},
+          {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)},
+          badDirectory,
+      },
+      [](const auto& file) { ReadTiff(file); });
 }
 
 TEST(TiffMetadata, ProfileAndOrientationTravel) {

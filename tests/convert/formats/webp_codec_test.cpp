@@ -133,15 +133,13 @@ TEST(WebpRefusals, AnimationsAndBrokenFiles) {
   const auto file = WrittenWebp(true, std::nullopt);
   auto damaged = file;
   std::fill(damaged.begin() + 40, damaged.end(), 0x5A);
-  const std::vector<std::vector<std::uint8_t>> broken = {
-      {file.begin(), file.begin() + 20},
-      {file.begin(), file.end() - 10},
-      damaged,
-  };
-  for (const auto& bytes : broken) {
-    const std::string message = test::MessageOfFailure<EInvalidPicture>([&] { ReadWebp(bytes); });
-    EXPECT_EQ(message.rfind(test::InvalidPrefix(PictureFormat::Webp), 0), 0u) << message;
-  }
+  test::ExpectEachInvalid(PictureFormat::Webp,
+                          {
+                              {file.begin(), file.begin() + 20},
+                              {file.begin(), file.end() - 10},
+                              damaged,
+                          },
+                          [](const auto& file) { ReadWebp(file); });
 }
 
 TEST(WebpWriter, RefusesSidesPastTheFormatsLimit) {
