@@ -60,6 +60,7 @@ std::optional<ChannelMask> AlphaOf(const BmpLayout& layout) {
 
 PictureMetadata MetadataOf(const BmpLayout& layout, const std::optional<RandomAccessFile>& file) {
   PictureMetadata metadata;
+  if (layout.IsEmpty()) return metadata;
   const std::uint32_t headerSize = HeaderSize(layout);
   if (headerSize < kVersion4HeaderSize) return metadata;
   const std::uint32_t space = LoadU32(layout.leading, kFileHeaderSize + kColourSpaceAt);
