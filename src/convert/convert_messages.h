@@ -34,6 +34,10 @@ inline constexpr std::string_view kTooManyScans = "JPEG のスキャンが多す
 // With the format's name and its largest width and height.
 inline constexpr std::string_view kTooLargeForFormat = "%s の画像は %s × %s までです";
 
+// The module of the PNG, JPEG, TIFF and WebP codecs cannot be loaded.
+inline constexpr std::string_view kNoCodecs =
+    "PNG、JPEG、TIFF、WebP を扱うモジュールを読み込めません: %s";
+
 // A file its format's library refuses: the format's name, the library's reason.
 inline constexpr std::string_view kInvalidPicture = "%s 画像が無効です: %s";
 

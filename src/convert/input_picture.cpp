@@ -4,10 +4,7 @@
 
 #include "convert/anonymous_file.h"
 #include "convert/formats/bmp_row_reader.h"
-#include "convert/formats/jpeg_codec.h"
-#include "convert/formats/png_codec.h"
-#include "convert/formats/tiff_codec.h"
-#include "convert/formats/webp_codec.h"
+#include "convert/formats/format_codecs.h"
 #include "picture/byte_sink.h"
 
 namespace velmira {
@@ -34,22 +31,22 @@ std::unique_ptr<RowReader> InputPicture::OpenRows() {
   ByteSource& source = opened_++ == 0 ? First() : Again();
   switch (format_) {
     case PictureFormat::Png:
-      return OpenPngReader(source);
+      return Codecs().openPngReader(source);
     case PictureFormat::Jpeg:
-      return OpenJpegReader(source);
+      return Codecs().openJpegReader(source);
     case PictureFormat::Webp:
-      return OpenWebpReader(source);
+      return Codecs().openWebpReader(source);
     case PictureFormat::Tiff: {
       // TIFF is read anywhere in its file: a pipe is copied into one first.
       if (const std::optional<RandomAccessFile> file = RandomAccess()) {
-        return OpenTiffReader(file->fd, file->start);
+        return Codecs().openTiffReader(file->fd, file->start);
       }
       if (copy_ < 0) {
         copy_ = OpenAnonymousFile();
         FileSink copy(copy_);
         CopyAll(source, copy);
       }
-      return OpenTiffReader(copy_, 0);
+      return Codecs().openTiffReader(copy_, 0);
     }
     case PictureFormat::Bmp:
       break;

@@ -4,10 +4,7 @@
 
 #include "convert/anonymous_file.h"
 #include "convert/formats/bmp_row_writer.h"
-#include "convert/formats/jpeg_codec.h"
-#include "convert/formats/png_codec.h"
-#include "convert/formats/tiff_codec.h"
-#include "convert/formats/webp_codec.h"
+#include "convert/formats/format_codecs.h"
 #include "picture/byte_source.h"
 #include "picture/picture_failures.h"
 
@@ -42,22 +39,23 @@ RowWriter& OutputPicture::Open(const RowPictureShape& shape, const PictureMetada
       break;
     case PictureFormat::Png:
       file_.emplace(place_.Open(std::nullopt));
-      writer_ = OpenPngWriter(*file_, shape, metadata);
+      writer_ = Codecs().openPngWriter(*file_, shape, metadata);
       break;
     case PictureFormat::Jpeg:
       file_.emplace(place_.Open(std::nullopt));
-      writer_ = OpenJpegWriter(*file_, shape, metadata, quality_.value_or(kDefaultJpegQuality));
+      writer_ =
+          Codecs().openJpegWriter(*file_, shape, metadata, quality_.value_or(kDefaultJpegQuality));
       break;
     case PictureFormat::Webp:
       file_.emplace(place_.Open(std::nullopt));
-      writer_ = OpenWebpWriter(*file_, shape, metadata, quality_);
+      writer_ = Codecs().openWebpWriter(*file_, shape, metadata, quality_);
       break;
     case PictureFormat::Tiff: {
       // TIFF goes back to what it wrote: it needs a file of its own to move in.
       file_.emplace(place_.Open(std::nullopt));
       std::optional<int> fd = file_->ReplacementDescriptor();
       if (!fd) fd = tiffCopy_ = OpenAnonymousFile();
-      writer_ = OpenTiffWriter(*fd, shape, metadata);
+      writer_ = Codecs().openTiffWriter(*fd, shape, metadata);
       break;
     }
   }

@@ -15,6 +15,7 @@
 #include "convert/formats/bmp_row_reader.h"
 #include "convert/formats/bmp_row_writer.h"
 #include "convert/formats/jpeg_codec.h"
+#include "convert/formats/linked_codecs.h"
 #include "convert/formats/png_codec.h"
 #include "convert/formats/tiff_codec.h"
 #include "convert/formats/webp_codec.h"
@@ -33,6 +34,7 @@ class PictureJobTest : public ::testing::Test {
       : folder(fs::temp_directory_path() / ("velmira-job-" + std::to_string(::getpid()))) {
     fs::create_directories(folder);
     EstablishArithmeticSettings();
+    LinkFormatCodecs(LinkedCodecs());
   }
   ~PictureJobTest() override { fs::remove_all(folder); }
 

@@ -1,0 +1,72 @@
+#include "convert/formats/format_codecs.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "colour/failure.h"
+#include "convert/convert_messages.h"
+
+namespace velmira {
+namespace {
+
+constexpr char kModuleName[] = "velmira-codecs.so";
+constexpr char kEntryPoint[] = "velmira_format_codecs";
+
+std::atomic<const FormatCodecs*> linked{nullptr};
+
+std::filesystem::path ExecutableFolder() {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+}
+
+// Beside the program in its build folder; where it is installed, in the
+// library folder that the program's folder leads to.
+const FormatCodecs* LoadModule() {
+  const std::filesystem::path folder = ExecutableFolder();
+  std::string reason = "not found";
+  for (const std::filesystem::path& candidate :
+       {folder / kModuleName, (folder / VELMIRA_CODECS_FROM_PROGRAM).lexically_normal()}) {
+    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      if (const char* error = ::dlerror()) reason = error;
+      continue;
+    }
+    using Entry = const FormatCodecs* (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(module, kEntryPoint));
+    const FormatCodecs* codecs = entry != nullptr ? entry() : nullptr;
+    if (codecs != nullptr && codecs->version == kFormatCodecsVersion) return codecs;
+    reason = candidate.string() + ": another version";
+  }
+  throw Failure(FillIn(convert_messages::kNoCodecs, {reason}));
+}
+
+}  // namespace
+
+const FormatCodecs& Codecs() {
+  if (const FormatCodecs* codecs = linked.load()) return *codecs;
+  // Loaded once; a failure is given again to every later caller.
+  static const FormatCodecs* loaded = nullptr;
+  static std::string failure;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    try {
+      loaded = LoadModule();
+    } catch (const Failure& error) {
+      failure = error.what();
+    }
+  });
+  if (loaded == nullptr) throw Failure(failure);
+  return *loaded;
+}
+
+void LinkFormatCodecs(const FormatCodecs& codecs) {
+  linked.store(&codecs);
+}
+
+}  // namespace velmira
