@@ -50,6 +50,12 @@ apt install "$deb" >/dev/null
 
 echo "check-package: checking what it installed"
 velmira-convert --version
+# The installed program finds the codecs' module and its libraries: the
+# built-in photograph through PNG and back.
+converted=$(mktemp -d)
+velmira-convert assets/builtin-picture.bmp "$converted/photo.png"
+velmira-convert --transparency 100 "$converted/photo.png" "$converted/back.bmp"
+rm -rf "$converted"
 man -w velmira-convert
 man -w Velmira
 entry=/usr/share/applications/velmira.desktop
