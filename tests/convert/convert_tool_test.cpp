@@ -353,13 +353,11 @@ TEST_F(ConvertToolTest, BatchMixesFormatsAndKeepsNames) {
     const ToolRun run = Convert(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      ASSERT_EQ(Convert({inputs[i],
-                         (folder / "single").string() + fs::path(names[i]).extension().string()})
-                    .exitCode,
-                0);
-      EXPECT_EQ(ReadAll(folder / "out" / names[i]),
-                ReadAll((folder / "single").string() + fs::path(names[i]).extension().string()))
-          << names[i];
+      const std::string single =
+          (folder / "single").string() + fs::path(names[i]).extension().string();
+      const ToolRun alone = Convert({inputs[i], single});
+      ASSERT_EQ(alone.exitCode, 0) << inputs[i] << ": " << alone.err;
+      EXPECT_EQ(ReadAll(folder / "out" / names[i]), ReadAll(single)) << names[i];
     }
   }
 }
