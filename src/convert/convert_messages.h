@@ -14,8 +14,21 @@ inline constexpr std::string_view kProgram = "velmira-convert: ";
 // A batch is refused before any work starts.
 inline constexpr std::string_view kReplacesItsInput = "出力 %s が入力そのものを置き換えます";
 inline constexpr std::string_view kSameOutputName = "出力 %s が他の入力の出力と同じ名前になります";
-// The batch's folder.
+// Usage errors, in English like the usage and the help they come with.
 inline constexpr std::string_view kNotAFolder = "--output-dir %s is not a folder";
+inline constexpr std::string_view kBadModel = "--model is srgb or measured, not %s";
+inline constexpr std::string_view kBadRule = "--rule is multiply or add, not %s";
+inline constexpr std::string_view kBadJobs = "--jobs takes a number of jobs from 1 on, not %s";
+inline constexpr std::string_view kBadFormat = "--format is bmp, png, jpeg, tiff or webp, not %s";
+inline constexpr std::string_view kBadQuality = "--quality is a number from 1 to 100, not %s";
+inline constexpr std::string_view kUnknownOption = "unknown option %s";
+inline constexpr std::string_view kMissingValues = "%s needs %s";
+inline constexpr std::string_view kColourAlone = "--colour takes no INPUT, OUTPUT or --output-dir";
+inline constexpr std::string_view kBatchWithoutInput = "--output-dir needs at least one INPUT";
+inline constexpr std::string_view kNoForm =
+    "give --colour R G B, INPUT and OUTPUT, or --output-dir DIR and INPUT...";
+inline constexpr std::string_view kStandardInputInBatch =
+    "standard input (-) has no name to keep in --output-dir";
 
 // Pictures that cannot be converted exactly, and the reasons.
 inline constexpr std::string_view kCannotConvert = "この画像は変換できません: %s";

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <functional>
 
+#include "colour/failure.h"
+#include "convert/convert_messages.h"
+
 namespace velmira {
 namespace {
 
@@ -18,34 +21,34 @@ struct Option {
 ModelChoice ParseModel(const std::string& text) {
   if (text == "srgb") return ModelChoice::SRGB;
   if (text == "measured") return ModelChoice::Measured;
-  throw UsageError("--model is srgb or measured, not " + text);
+  throw UsageError(FillIn(convert_messages::kBadModel, {text}));
 }
 
 RuleChoice ParseRule(const std::string& text) {
   if (text == "multiply") return RuleChoice::Multiply;
   if (text == "add") return RuleChoice::Add;
-  throw UsageError("--rule is multiply or add, not " + text);
+  throw UsageError(FillIn(convert_messages::kBadRule, {text}));
 }
 
 unsigned ParseJobs(const std::string& text) {
   unsigned jobs = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
   if (error != std::errc() || end != text.data() + text.size() || jobs == 0) {
-    throw UsageError("--jobs takes a number of jobs from 1 on, not " + text);
+    throw UsageError(FillIn(convert_messages::kBadJobs, {text}));
   }
   return jobs;
 }
 
 PictureFormat ParseFormat(const std::string& text) {
   if (const std::optional<PictureFormat> format = FormatNamed(text)) return *format;
-  throw UsageError("--format is bmp, png, jpeg, tiff or webp, not " + text);
+  throw UsageError(FillIn(convert_messages::kBadFormat, {text}));
 }
 
 int ParseQuality(const std::string& text) {
   int quality = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), quality);
   if (error != std::errc() || end != text.data() + text.size() || quality < 1 || quality > 100) {
-    throw UsageError("--quality is a number from 1 to 100, not " + text);
+    throw UsageError(FillIn(convert_messages::kBadQuality, {text}));
   }
   return quality;
 }
@@ -121,12 +124,12 @@ const Option* Recognise(std::string_view argument, std::optional<std::string>& a
 void CheckForm(const ConvertOptions& options) {
   if (options.colour) {
     if (!options.inputs.empty() || options.outputDir) {
-      throw UsageError("--colour takes no INPUT, OUTPUT or --output-dir");
+      throw UsageError(std::string(convert_messages::kColourAlone));
     }
   } else if (options.outputDir) {
-    if (options.inputs.empty()) throw UsageError("--output-dir needs at least one INPUT");
+    if (options.inputs.empty()) throw UsageError(std::string(convert_messages::kBatchWithoutInput));
   } else if (options.inputs.size() != 2) {
-    throw UsageError("give --colour R G B, INPUT and OUTPUT, or --output-dir DIR and INPUT...");
+    throw UsageError(std::string(convert_messages::kNoForm));
   }
 }
 
@@ -147,13 +150,14 @@ ConvertOptions ParseConvertOptions(std::span<const std::string_view> arguments) 
     }
     std::optional<std::string> attached;
     const Option* option = Recognise(argument, attached);
-    if (option == nullptr) throw UsageError("unknown option " + std::string(argument));
+    if (option == nullptr) throw UsageError(FillIn(convert_messages::kUnknownOption, {argument}));
     std::vector<std::string> values;
     if (attached) values.push_back(*attached);
     while (values.size() < static_cast<std::size_t>(option->values)) {
       if (next >= arguments.size()) {
-        throw UsageError(std::string(option->name) + " needs " + std::to_string(option->values) +
-                         (option->values == 1 ? " value" : " values"));
+        const std::string count =
+            option->values == 1 ? "a value" : std::to_string(option->values) + " values";
+        throw UsageError(FillIn(convert_messages::kMissingValues, {option->name, count}));
       }
       values.emplace_back(arguments[next++]);
     }

@@ -36,7 +36,7 @@ int ConvertBatch(const ConvertOptions& options, std::ostream& err) {
     throw UsageError(FillIn(convert_messages::kNotAFolder, {*options.outputDir}));
   }
   for (const std::string& input : options.inputs) {
-    if (input == "-") throw UsageError("standard input (-) has no name to keep in --output-dir");
+    if (input == "-") throw UsageError(std::string(convert_messages::kStandardInputInBatch));
   }
   const std::vector<BatchEntry> entries =
       PlanBatch(options.inputs, *options.outputDir, options.format);

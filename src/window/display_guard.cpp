@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "window/window_messages.h"
+
 namespace velmira {
 namespace {
 
@@ -41,9 +43,7 @@ void HoldOrGiveUp(QtMsgType type, const QMessageLogContext& context, const QStri
 }  // namespace
 
 const char* NoDisplaySentence() {
-  return "Velmira cannot reach a display: start it from a desktop session (or set DISPLAY "
-         "or WAYLAND_DISPLAY, or run it under xvfb-run), or convert pictures without a "
-         "window with velmira-convert.";
+  return window_messages::kNoDisplay;
 }
 
 DisplayGuard::DisplayGuard() {

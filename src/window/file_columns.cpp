@@ -4,13 +4,12 @@
 #include <QFileSystemModel>
 #include <QTreeView>
 
+#include "window/window_messages.h"
+
 namespace velmira {
 namespace {
 
 enum Column { kSize = 1, kType = 2, kDate = 3 };
-
-// Qt's Japanese translation leaves a folder's type in English.
-const char kFolderType[] = "フォルダー";
 
 }  // namespace
 
@@ -24,7 +23,7 @@ std::optional<QString> FileColumns::LocalText(const QModelIndex& index, const QL
       return locale.formattedDataSize(files->size(index));
     case kType:
       if (!folder) return std::nullopt;
-      return QString::fromUtf8(kFolderType);
+      return QString::fromUtf8(window_messages::kFolderType);
     case kDate:
       return locale.toString(files->lastModified(index), QLocale::ShortFormat);
     default:
