@@ -18,10 +18,15 @@ struct Bitmap::Data {
   PixelChannels channels;
   std::int64_t stride = 0;
   PixelRows rows;
+  // Rows held elsewhere for the whole run, read-only: used in place of
+  // `rows` until the first write.
+  const std::uint8_t* constantRows = nullptr;
   std::shared_ptr<const std::vector<std::uint8_t>> runLengthFile;
   bool pixelWritten = false;
 
   PixelCodec Codec() const { return PixelCodec(format.bitsPerPixel, channels, format.colourTable); }
+  const std::uint8_t* Rows() const { return constantRows != nullptr ? constantRows : rows.data(); }
+  std::size_t RowBytes() const { return static_cast<std::size_t>(stride * height); }
 };
 
 namespace {
@@ -58,6 +63,21 @@ void ForRowRanges(int rows, std::int64_t pixels, F f) {
   f(middle, rows);
 }
 
+// The stride of rows of the given size and format, the rows' bytes checked;
+// a picture with no width or no height is 0 x 0.
+std::int64_t CheckedStride(int& width, int& height, const BitmapFormat& format,
+                           std::uint64_t rowBytes) {
+  if (width < 0 || height < 0 || !IsValidFormat(format)) {
+    throw std::invalid_argument("Bitmap: unsupported size or format");
+  }
+  if (width == 0 || height == 0) width = height = 0;
+  const std::int64_t stride = RowStrideFor(width, format.bitsPerPixel);
+  if (static_cast<std::int64_t>(rowBytes) != stride * height) {
+    throw std::invalid_argument("Bitmap: stored rows do not match the size");
+  }
+  return stride;
+}
+
 PixelRows ZeroRows(int width, int height, int bitsPerPixel) {
   if (width <= 0 || height <= 0) return {};
   return PixelRows(static_cast<std::size_t>(RowStrideFor(width, bitsPerPixel) * height), 0);
@@ -90,14 +110,7 @@ Bitmap::Bitmap(int width, int height, BitmapFormat format)
 Bitmap::Bitmap(int width, int height, BitmapFormat format, PixelRows storedRows,
                std::shared_ptr<const std::vector<std::uint8_t>> runLengthFile)
     : data_(std::make_shared<Data>()) {
-  if (width < 0 || height < 0 || !IsValidFormat(format)) {
-    throw std::invalid_argument("Bitmap: unsupported size or format");
-  }
-  if (width == 0 || height == 0) width = height = 0;
-  const std::int64_t stride = RowStrideFor(width, format.bitsPerPixel);
-  if (static_cast<std::int64_t>(storedRows.size()) != stride * height) {
-    throw std::invalid_argument("Bitmap: stored rows do not match the size");
-  }
+  const std::int64_t stride = CheckedStride(width, height, format, storedRows.size());
   Data& data = *data_;
   data.width = width;
   data.height = height;
@@ -106,6 +119,19 @@ Bitmap::Bitmap(int width, int height, BitmapFormat format, PixelRows storedRows,
   data.stride = stride;
   data.rows = std::move(storedRows);
   data.runLengthFile = std::move(runLengthFile);
+}
+
+Bitmap Bitmap::OverConstantRows(int width, int height, BitmapFormat format,
+                                std::span<const std::uint8_t> storedRows) {
+  Bitmap picture;
+  Data& data = *picture.data_;
+  data.stride = CheckedStride(width, height, format, storedRows.size());
+  data.width = width;
+  data.height = height;
+  data.channels = ChannelsOf(format);
+  data.format = std::move(format);
+  data.constantRows = storedRows.data();
+  return picture;
 }
 
 int Bitmap::Width() const {
@@ -127,7 +153,7 @@ std::int64_t Bitmap::RowStride() const {
   return data_->stride;
 }
 std::span<const std::uint8_t> Bitmap::StoredRows() const {
-  return data_->rows;
+  return {data_->Rows(), data_->RowBytes()};
 }
 bool Bitmap::PixelWritten() const {
   return data_->pixelWritten;
@@ -139,7 +165,12 @@ const std::vector<std::uint8_t>* Bitmap::RunLengthFile() const {
 
 Bitmap::Data& Bitmap::Writable() {
   if (data_.use_count() > 1) data_ = std::make_shared<Data>(*data_);
-  return *data_;
+  Data& data = *data_;
+  if (data.constantRows != nullptr) {
+    data.rows.assign(data.constantRows, data.constantRows + data.RowBytes());
+    data.constantRows = nullptr;
+  }
+  return data;
 }
 
 void Bitmap::MarkWritten(Data& data) {
@@ -150,7 +181,7 @@ void Bitmap::MarkWritten(Data& data) {
 const std::uint8_t* Bitmap::DisplayRow(int y) const {
   const Data& data = *data_;
   const int stored = data.format.topDown ? y : data.height - 1 - y;
-  return data.rows.data() + stored * data.stride;
+  return data.Rows() + stored * data.stride;
 }
 
 std::uint8_t* Bitmap::WritableDisplayRow(Data& data, int y) {
@@ -184,7 +215,7 @@ void Bitmap::ApplyChannelTables(const std::array<std::array<std::uint8_t, 256>, 
   count = std::min(count, total);
   // A shared picture is not copied first and then mapped: each row is copied
   // and mapped while it is in cache, in one pass over the pixels.
-  const bool shared = data_.use_count() > 1;
+  const bool shared = data_.use_count() > 1 || data_->constantRows != nullptr;
   const std::shared_ptr<const Data> source = data_;
   std::shared_ptr<Data> target = data_;
   if (shared) {
@@ -194,7 +225,7 @@ void Bitmap::ApplyChannelTables(const std::array<std::array<std::uint8_t, 256>, 
     target->format = source->format;
     target->channels = source->channels;
     target->stride = source->stride;
-    target->rows.resize(source->rows.size());  // left unwritten until copied below
+    target->rows.resize(source->RowBytes());  // left unwritten until copied below
   }
   MarkWritten(*target);
   // Column order covers whole columns 0..full-1, then the top `rest` rows of
@@ -207,7 +238,7 @@ void Bitmap::ApplyChannelTables(const std::array<std::array<std::uint8_t, 256>, 
   ForRowRanges(target->height, shared ? total : count, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       std::uint8_t* row = WritableDisplayRow(*target, y);
-      if (shared) std::memcpy(row, row - target->rows.data() + source->rows.data(), stride);
+      if (shared) std::memcpy(row, row - target->rows.data() + source->Rows(), stride);
       const int columns = full + (y < rest ? 1 : 0);
       if (columns > 0) mapper.MapPrefix(row, columns);
     }

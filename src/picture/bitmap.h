@@ -57,6 +57,12 @@ class Bitmap {
   Bitmap(int width, int height, BitmapFormat format, PixelRows storedRows,
          std::shared_ptr<const std::vector<std::uint8_t>> runLengthFile);
 
+  // A picture over stored rows that stay where they are, unchanged, for the
+  // whole run (a picture built into the program): nothing is copied until a
+  // pixel is written.
+  static Bitmap OverConstantRows(int width, int height, BitmapFormat format,
+                                 std::span<const std::uint8_t> storedRows);
+
   int Width() const;
   int Height() const;
   bool IsEmpty() const;

@@ -81,6 +81,19 @@ Bitmap ReadBmpPixels(BmpLayout layout, ByteSource& source, std::int64_t largestP
   return ReadStoredRows(std::move(layout), array);
 }
 
+Bitmap ReadConstantBmp(std::span<const std::uint8_t> bytes) {
+  MemorySource source(bytes);
+  BmpLayout layout = ReadBmpLayout(source, kLargestPixelData);
+  const std::uint64_t left = *source.Remaining();
+  if (layout.IsEmpty() || layout.IsRunLength() || layout.arrayBytesInLeading != 0 ||
+      left < layout.arrayBytes) {
+    return ReadBmpPixels(std::move(layout), source);
+  }
+  const std::span<const std::uint8_t> rows =
+      bytes.subspan(bytes.size() - left, static_cast<std::size_t>(layout.arrayBytes));
+  return Bitmap::OverConstantRows(layout.width, layout.height, std::move(layout.format), rows);
+}
+
 Bitmap ReadBmp(std::span<const std::uint8_t> bytes, std::int64_t largestPixelData) {
   MemorySource source(bytes);
   return ReadBmp(source, largestPixelData);

@@ -19,6 +19,11 @@ Bitmap ReadBmp(ByteSource& source, std::int64_t largestPixelData = kLargestPixel
 Bitmap ReadBmp(std::span<const std::uint8_t> bytes,
                std::int64_t largestPixelData = kLargestPixelData);
 
+// The same for bytes that outlive every picture made of them (a picture
+// built into the program): an uncompressed pixel array that lies whole in
+// them is read in place, not copied.
+Bitmap ReadConstantBmp(std::span<const std::uint8_t> bytes);
+
 // The same, for a picture whose layout was read already (with this limit):
 // the source is at its pixel array. Nothing of an empty layout is read.
 Bitmap ReadBmpPixels(BmpLayout layout, ByteSource& source,

@@ -17,12 +17,12 @@ namespace velmira {
 Bitmap BuiltinPicture() {
   RegisterBuiltinPictureResource();
   // Stored uncompressed (see CMakeLists.txt), so its bytes are read where
-  // they lie in the program, without a copy.
+  // they lie in the program, and its pixels stay there until written.
   const QResource resource(QStringLiteral(":/velmira/builtin-picture.bmp"));
   if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) {
     qFatal("Velmira: the built-in picture is missing from the program or stored compressed");
   }
-  return ReadBmp(std::span(resource.data(), static_cast<std::size_t>(resource.size())));
+  return ReadConstantBmp(std::span(resource.data(), static_cast<std::size_t>(resource.size())));
 }
 
 }  // namespace velmira

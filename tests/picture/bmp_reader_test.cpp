@@ -378,5 +378,31 @@ TEST(ReadBmp, RunLengthPictureKeepsItsFile) {
   EXPECT_EQ(RowOf(picture, 0), (std::vector<ColorWord>{kBlue, kBlue}));
 }
 
+// Bytes built into the program are read in place; writes go to a copy.
+TEST(ReadConstantBmp, ReadsPixelsInPlaceAndCopiesThemOnlyOnWrite) {
+  const Bytes file = MakeBmp({.width = 2, .height = 2}, {},
+                             {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0});
+  const Bytes before = file;
+  const Bitmap picture = ReadConstantBmp(file);
+  EXPECT_EQ(picture.StoredRows().data(), file.data() + 54);
+  EXPECT_EQ(Rows(picture), Rows(ReadBmp(file)));
+
+  Bitmap written = picture;
+  written.SetPixel(0, 0, kGreen);
+  Bitmap converted = picture;
+  std::array<std::array<std::uint8_t, 256>, 3> tables{};
+  converted.ApplyChannelTables(tables, 4);
+  EXPECT_EQ(written.Pixel(0, 0), kGreen);
+  EXPECT_EQ(converted.Pixel(1, 1), 0u);
+  EXPECT_EQ(Rows(picture), Rows(ReadBmp(file)));
+  EXPECT_EQ(file, before);
+
+  // Run-length data is decoded into rows of its own, as always.
+  const Bytes runLength = MakeBmp(
+      {.width = 2, .height = 1, .bitsPerPixel = 8, .compression = 1, .sizeImage = 4, .clrUsed = 2},
+      Table({kRed, kBlue}), {2, 1, 0, 1});
+  EXPECT_EQ(RowOf(ReadConstantBmp(runLength), 0), (std::vector<ColorWord>{kBlue, kBlue}));
+}
+
 }  // namespace
 }  // namespace velmira
