@@ -18,6 +18,7 @@ namespace velmira {
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr std::uint64_t kFlushStep = std::uint64_t{4} << 20;
 
 // A name no other file in the folder has yet; short, so that it fits where
 // the target's own name only just does.
@@ -140,6 +141,13 @@ void OutputFile::Abandon() noexcept {
 void OutputFile::Write(std::span<const std::uint8_t> bytes) {
   WriteFully(fd_, bytes);
   written_ += bytes.size();
+  // The disk starts on what is written while the rest is made, so that the
+  // flush before the file takes its place has less left to wait for.
+  if (way_ == Way::Replace && written_ - flushStarted_ >= kFlushStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(flushStarted_),
+                      static_cast<off_t>(written_ - flushStarted_), SYNC_FILE_RANGE_WRITE);
+    flushStarted_ = written_;
+  }
 }
 
 bool OutputFile::OverwritesInPlace(int fd) const {

@@ -56,6 +56,7 @@ class OutputFile : public ByteSink {
   Way way_ = Way::Replace;
   int fd_ = -1;
   std::uint64_t written_ = 0;
+  std::uint64_t flushStarted_ = 0;  // the disk has been asked to write what is before
   bool committed_ = false;
 };
 
