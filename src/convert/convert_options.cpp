@@ -53,43 +53,38 @@ int ParseQuality(const std::string& text) {
   return quality;
 }
 
+// Takes three values into three texts of one group of the options.
+template <class Group>
+auto Three(Group ConvertOptions::*group, std::string Group::*red, std::string Group::*green,
+           std::string Group::*blue) {
+  return [=](ConvertOptions& o, Values v) {
+    o.*group.*red = v[0];
+    o.*group.*green = v[1];
+    o.*group.*blue = v[2];
+  };
+}
+
+void TakeColour(ConvertOptions& o, Values v) {
+  o.colour = {v[0], v[1], v[2]};
+}
+
 const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
       {"--model", "", 1, [](ConvertOptions& o, Values v) { o.model = ParseModel(v[0]); }},
       {"--rule", "", 1, [](ConvertOptions& o, Values v) { o.rule = ParseRule(v[0]); }},
       {"--filter", "", 3,
-       [](ConvertOptions& o, Values v) {
-         o.filter.rr = v[0];
-         o.filter.gg = v[1];
-         o.filter.bb = v[2];
-       }},
+       Three(&ConvertOptions::filter, &FilterTexts::rr, &FilterTexts::gg, &FilterTexts::bb)},
       {"--light", "", 3,
-       [](ConvertOptions& o, Values v) {
-         o.filter.rra = v[0];
-         o.filter.gga = v[1];
-         o.filter.bba = v[2];
-       }},
+       Three(&ConvertOptions::filter, &FilterTexts::rra, &FilterTexts::gga, &FilterTexts::bba)},
       {"--transparency", "", 1, [](ConvertOptions& o, Values v) { o.filter.tt = v[0]; }},
       {"--gamma", "", 3,
-       [](ConvertOptions& o, Values v) {
-         o.display.gammaR = v[0];
-         o.display.gammaG = v[1];
-         o.display.gammaB = v[2];
-       }},
+       Three(&ConvertOptions::display, &DisplayModelTexts::gammaR, &DisplayModelTexts::gammaG,
+             &DisplayModelTexts::gammaB)},
       {"--max", "", 3,
-       [](ConvertOptions& o, Values v) {
-         o.display.maxR = v[0];
-         o.display.maxG = v[1];
-         o.display.maxB = v[2];
-       }},
-      {"--colour", "", 3,
-       [](ConvertOptions& o, Values v) {
-         o.colour = {v[0], v[1], v[2]};
-       }},
-      {"--color", "", 3,
-       [](ConvertOptions& o, Values v) {
-         o.colour = {v[0], v[1], v[2]};
-       }},
+       Three(&ConvertOptions::display, &DisplayModelTexts::maxR, &DisplayModelTexts::maxG,
+             &DisplayModelTexts::maxB)},
+      {"--colour", "", 3, &TakeColour},
+      {"--color", "", 3, &TakeColour},
       {"--format", "", 1, [](ConvertOptions& o, Values v) { o.format = ParseFormat(v[0]); }},
       {"--quality", "", 1, [](ConvertOptions& o, Values v) { o.quality = ParseQuality(v[0]); }},
       {"--output-dir", "", 1, [](ConvertOptions& o, Values v) { o.outputDir = v[0]; }},

@@ -45,7 +45,7 @@ ReplayableInput::ReplayableInput(int fd, bool replay) : fd_(fd) {
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    if (at >= 0) start_ = at;
+    if (at >= 0) start_ = static_cast<std::uint64_t>(at);
   }
   if (replay && !start_) {
     copy_ = OpenAnonymousFile();
@@ -60,7 +60,7 @@ ReplayableInput::~ReplayableInput() {
 
 ByteSource& ReplayableInput::Again() {
   if (start_) {
-    if (::lseek(fd_, *start_, SEEK_SET) < 0) throw EReadError();
+    if (::lseek(fd_, static_cast<off_t>(*start_), SEEK_SET) < 0) throw EReadError();
     file_.emplace(fd_);
     return *file_;
   }

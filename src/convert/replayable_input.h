@@ -23,17 +23,14 @@ class ReplayableInput {
   ByteSource& Again();
   int Descriptor() const { return fd_; }
   // Where a regular file was when it was handed over; nullopt for others.
-  std::optional<std::uint64_t> Start() const {
-    return start_ ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*start_))
-                  : std::nullopt;
-  }
+  std::optional<std::uint64_t> Start() const { return start_; }
 
  private:
   class Recording;
   class Unsized;
 
   int fd_;
-  std::optional<long long> start_;  // where a regular file was opened
+  std::optional<std::uint64_t> start_;  // where a regular file was opened
   int copy_ = -1;
   std::optional<FileSource> file_;
   std::unique_ptr<ByteSource> recording_;

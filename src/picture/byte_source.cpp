@@ -81,6 +81,19 @@ std::uint64_t FileSource::Skip(std::uint64_t count) {
   return n;
 }
 
+std::optional<std::size_t> ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got =
+        ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 void ReadExactly(ByteSource& source, std::span<std::uint8_t> into) {
   if (source.Read(into) != into.size()) throw EReadError();
 }

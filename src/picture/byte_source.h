@@ -50,6 +50,11 @@ class FileSource : public ByteSource {
   std::optional<std::uint64_t> remaining_;  // for regular files
 };
 
+// Reads up to into.size() bytes of a descriptor at `offset`, leaving its
+// position alone; fewer only at the end of the file. nullopt where the
+// system fails to read.
+std::optional<std::size_t> ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into);
+
 // Reads exactly into.size() bytes, or throws EReadError at the end of the source.
 void ReadExactly(ByteSource& source, std::span<std::uint8_t> into);
 

@@ -26,20 +26,11 @@ std::uint32_t HeaderSize(const BmpLayout& layout) {
   return LoadU32(layout.leading, kFileHeaderSize);
 }
 
-// Reads up to into.size() bytes at `offset`; what the file does not hold is 0.
-void ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t got =
-        ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw EReadError();
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  std::memset(into.data() + done, 0, into.size() - done);
+// Reads into.size() bytes at `offset`; what the file does not hold is 0.
+void ReadZeroFilledAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
+  const std::optional<std::size_t> got = ReadAt(fd, offset, into);
+  if (!got) throw EReadError();
+  std::memset(into.data() + *got, 0, into.size() - *got);
 }
 
 // An alpha mask counts where bit fields come with one that is a run of bits
@@ -77,7 +68,7 @@ PictureMetadata MetadataOf(const BmpLayout& layout, const std::optional<RandomAc
                                layout.leading.begin() + static_cast<std::ptrdiff_t>(at + size));
   } else if (file) {
     metadata.iccProfile.resize(static_cast<std::size_t>(size));
-    ReadAt(file->fd, file->start + at, metadata.iccProfile);
+    ReadZeroFilledAt(file->fd, file->start + at, metadata.iccProfile);
   }
   return metadata;
 }
@@ -177,7 +168,7 @@ class BottomUpReader : public BmpRowReader {
     const std::uint64_t at = arrayStart_ + storedRow * stored_.size();
     const std::uint64_t held =
         at < arrayEnd_ ? std::min<std::uint64_t>(stored_.size(), arrayEnd_ - at) : 0;
-    ReadAt(file_.fd, at, std::span(stored_).first(static_cast<std::size_t>(held)));
+    ReadZeroFilledAt(file_.fd, at, std::span(stored_).first(static_cast<std::size_t>(held)));
     std::memset(stored_.data() + held, 0, stored_.size() - held);
     decoder_.Decode(stored_.data(), row, layout_.width);
   }

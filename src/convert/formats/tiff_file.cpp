@@ -12,6 +12,7 @@
 
 #include "convert/formats/format_failures.h"
 #include "convert/formats/held_picture_limits.h"
+#include "picture/byte_source.h"
 #include "picture/picture_failures.h"
 
 namespace velmira {
@@ -107,21 +108,15 @@ void TiffFile::ThrowFailure(std::string_view failedFunction) const {
 
 tmsize_t TiffFile::ReadAt(thandle_t file, void* buffer, tmsize_t size) {
   TiffFile& self = FileOf(file);
-  auto* bytes = static_cast<char*>(buffer);
-  tmsize_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(self.fd_, bytes + done, static_cast<std::size_t>(size - done),
-                              static_cast<off_t>(self.start_ + self.position_));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      self.readFailed_ = true;
-      return -1;
-    }
-    if (got == 0) break;
-    done += got;
-    self.position_ += static_cast<std::uint64_t>(got);
+  const std::optional<std::size_t> got = velmira::ReadAt(
+      self.fd_, self.start_ + self.position_,
+      std::span(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(size)));
+  if (!got) {
+    self.readFailed_ = true;
+    return -1;
   }
-  return done;
+  self.position_ += *got;
+  return static_cast<tmsize_t>(*got);
 }
 
 tmsize_t TiffFile::WriteAt(thandle_t file, void* buffer, tmsize_t size) {
