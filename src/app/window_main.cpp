@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <memory>
 
+#include "window/backing_store_pages.h"
 #include "window/display_guard.h"
+#include "window/font_configuration.h"
 #include "window/japanese_qt_texts.h"
 #include "window/session_bus.h"
 #include "window/tform1.h"
@@ -15,11 +17,13 @@
 
 int main(int argc, char** argv) {
   velmira::LeaveAMissingSessionBusMissing();
+  velmira::FontConfigurationReader fonts;
   std::unique_ptr<QApplication> application;
   {
     const velmira::DisplayGuard guard;
     application = std::make_unique<QApplication>(argc, argv);
   }
+  fonts.Wait();
   QApplication::setApplicationVersion(QStringLiteral(VELMIRA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("velmira"));
   QApplication::setWindowIcon(velmira::WindowIcon());
@@ -27,6 +31,7 @@ int main(int argc, char** argv) {
 
   velmira::TForm1 form;
   form.show();
+  velmira::PrepareBackingStore(form);
   QApplication::exec();
   return 0;
 }
