@@ -18,16 +18,18 @@
 int main(int argc, char** argv) {
   velmira::LeaveAMissingSessionBusMissing();
   velmira::FontConfigurationReader fonts;
+  fonts.StartBeforeQt();
   std::unique_ptr<QApplication> application;
   {
     const velmira::DisplayGuard guard;
     application = std::make_unique<QApplication>(argc, argv);
   }
-  fonts.Wait();
+  fonts.Start();
   QApplication::setApplicationVersion(QStringLiteral(VELMIRA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("velmira"));
   QApplication::setWindowIcon(velmira::WindowIcon());
   velmira::InstallJapaneseQtTexts(*application);
+  fonts.Wait();
 
   velmira::TForm1 form;
   form.show();

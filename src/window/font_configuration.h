@@ -8,11 +8,18 @@ namespace velmira {
 // while Qt comes up, so that the first text laid out does not wait for them.
 class FontConfigurationReader {
  public:
-  FontConfigurationReader();
+  FontConfigurationReader() = default;
   ~FontConfigurationReader();
   FontConfigurationReader(const FontConfigurationReader&) = delete;
   FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
 
+  // Starts before Qt's application object is made, which gains the most,
+  // unless Qt will change the environment meanwhile: the library reads it
+  // while it reads the configuration, and the C library does not guard such
+  // reading against a change.
+  void StartBeforeQt();
+  // Starts, once the application object stands, if it has not yet.
+  void Start();
   // Waits until it is read; call before the first text is laid out.
   void Wait();
 
