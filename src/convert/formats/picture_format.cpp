@@ -22,15 +22,41 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view signature,
                     [](char s, std::uint8_t b) { return static_cast<std::uint8_t>(s) == b; });
 }
 
+// Each format's words, in the order of PictureFormat.
+struct FormatWords {
+  PictureFormat format;
+  std::string_view word;       // as --format takes it
+  std::string_view shortWord;  // the other spelling it also takes
+  std::string_view extension;  // the usual one, with its dot
+  std::string_view name;       // as the messages give it
+};
+
+constexpr std::array<FormatWords, 5> kFormats{{
+    {PictureFormat::Bmp, "bmp", "bmp", ".bmp", "BMP"},
+    {PictureFormat::Png, "png", "png", ".png", "PNG"},
+    {PictureFormat::Jpeg, "jpeg", "jpg", ".jpg", "JPEG"},
+    {PictureFormat::Tiff, "tiff", "tif", ".tif", "TIFF"},
+    {PictureFormat::Webp, "webp", "webp", ".webp", "WebP"},
+}};
+
+static_assert([] {
+  for (std::size_t i = 0; i < kFormats.size(); ++i) {
+    if (static_cast<std::size_t>(kFormats[i].format) != i) return false;
+  }
+  return true;
+}());
+
+const FormatWords& WordsOf(PictureFormat format) {
+  return kFormats.at(static_cast<std::size_t>(format));
+}
+
 }  // namespace
 
 std::optional<PictureFormat> FormatNamed(std::string_view name) {
   const std::string lower = Lower(name);
-  if (lower == "bmp") return PictureFormat::Bmp;
-  if (lower == "png") return PictureFormat::Png;
-  if (lower == "jpeg" || lower == "jpg") return PictureFormat::Jpeg;
-  if (lower == "tiff" || lower == "tif") return PictureFormat::Tiff;
-  if (lower == "webp") return PictureFormat::Webp;
+  for (const FormatWords& format : kFormats) {
+    if (lower == format.word || lower == format.shortWord) return format.format;
+  }
   return std::nullopt;
 }
 
@@ -41,35 +67,11 @@ std::optional<PictureFormat> FormatOfExtension(const std::string& path) {
 }
 
 std::string_view ExtensionOf(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::Bmp:
-      return ".bmp";
-    case PictureFormat::Png:
-      return ".png";
-    case PictureFormat::Jpeg:
-      return ".jpg";
-    case PictureFormat::Tiff:
-      return ".tif";
-    case PictureFormat::Webp:
-      return ".webp";
-  }
-  return ".bmp";
+  return WordsOf(format).extension;
 }
 
 std::string_view NameOf(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::Bmp:
-      return "BMP";
-    case PictureFormat::Png:
-      return "PNG";
-    case PictureFormat::Jpeg:
-      return "JPEG";
-    case PictureFormat::Tiff:
-      return "TIFF";
-    case PictureFormat::Webp:
-      return "WebP";
-  }
-  return "BMP";
+  return WordsOf(format).name;
 }
 
 PictureFormat FormatOfContent(std::span<const std::uint8_t> first) {
