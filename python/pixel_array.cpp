@@ -75,12 +75,15 @@ void ConvertPixelArray(const PixelArray& pixels, const ChannelTables& tables, st
   // The byte lookup takes pixels stored blue first; these hold red first.
   const ChannelTables redFirst = {tables[2], tables[1], tables[0]};
   const auto rowBytes = static_cast<std::size_t>(pixels.width * pixels.channels);
+  const ChannelByteMapper mapper(
+      redFirst, pixels.channels,
+      static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
   ForRowHalves(pixels, [&](std::ptrdiff_t first, std::ptrdiff_t end) {
     for (std::ptrdiff_t y = first; y < end; ++y) {
       // Each row is mapped while its copy is still in cache.
       std::uint8_t* row = out + static_cast<std::size_t>(y) * rowBytes;
       CopyRow(pixels, y, row);
-      MapChannelBytes(row, static_cast<std::size_t>(pixels.width), pixels.channels, redFirst);
+      mapper.Map(row, static_cast<std::size_t>(pixels.width));
     }
   });
 }

@@ -180,7 +180,8 @@ void RaiseFirstFailure(const BmpLayout& layout, ByteSource& source, const Conver
 void MapStoredRows(const BmpLayout& layout, ByteSource& array, const ChannelTables& tables,
                    ByteSink& out) {
   const PixelCodec codec = CodecOf(layout.format);
-  const RowMapper mapper(codec, tables);
+  const RowMapper mapper(codec, tables,
+                         static_cast<std::size_t>(std::int64_t{layout.width} * layout.height));
   // Rows without padding are one run of pixels, mapped in one go.
   const bool unpadded =
       layout.stride * 8 == std::int64_t{layout.width} * layout.format.bitsPerPixel;

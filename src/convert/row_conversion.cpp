@@ -92,9 +92,12 @@ void ConvertFrameRows(RowReader& reader, const ChannelTables& redFirst, RowWrite
   std::vector<std::uint8_t> row(shape.RowBytes());
   std::vector<std::uint8_t> withoutAlpha(
       withAlpha == shape.alpha ? 0 : static_cast<std::size_t>(shape.width) * 3);
+  const ChannelByteMapper mapper(
+      redFirst, shape.Channels(),
+      static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.height));
   for (int y = 0; y < shape.height; ++y) {
     reader.ReadRow(row);
-    MapChannelBytes(row.data(), static_cast<std::size_t>(shape.width), shape.Channels(), redFirst);
+    mapper.Map(row.data(), static_cast<std::size_t>(shape.width));
     if (withoutAlpha.empty()) {
       writer.WriteRow(row);
       continue;

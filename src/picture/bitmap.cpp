@@ -247,7 +247,7 @@ void Bitmap::ApplyChannelTables(const std::array<std::array<std::uint8_t, 256>, 
   const auto full = static_cast<int>(count / height);
   const auto rest = static_cast<int>(count % height);
   const PixelCodec codec = target->Codec();
-  const RowMapper mapper(codec, tables);
+  const RowMapper mapper(codec, tables, static_cast<std::size_t>(count));
   const std::size_t stride = static_cast<std::size_t>(target->stride);
   ForRowRanges(target->height, shared ? total : count, [&](int first, int end) {
     for (int y = first; y < end; ++y) {

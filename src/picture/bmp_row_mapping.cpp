@@ -1,7 +1,5 @@
 #include "picture/bmp_row_mapping.h"
 
-#include "picture/byte_lookup.h"
-
 namespace velmira {
 namespace {
 
@@ -91,7 +89,7 @@ int FirstWithBits(int bits, const std::uint8_t* row, int limit, F f) {
 
 }  // namespace
 
-RowMapper::RowMapper(const PixelCodec& codec, const ChannelTables& tables)
+RowMapper::RowMapper(const PixelCodec& codec, const ChannelTables& tables, std::size_t pixels)
     : codec_(codec), tables_(tables) {
   const int bits = codec.BitsPerPixel();
   if (codec.IsPaletted()) {
@@ -104,6 +102,7 @@ RowMapper::RowMapper(const PixelCodec& codec, const ChannelTables& tables)
   }
   if (codec.Channels().AreWholeBytes()) {
     kind_ = Kind::WholeBytes;
+    byteMapper_.emplace(tables, bits / 8, pixels);
     return;
   }
   kind_ = Kind::ChannelWise;
@@ -142,7 +141,7 @@ std::uint32_t RowMapper::MapChannels(std::uint32_t stored) const {
 void RowMapper::MapPrefix(std::uint8_t* row, int count) const {
   switch (kind_) {
     case Kind::WholeBytes:
-      MapChannelBytes(row, static_cast<std::size_t>(count), codec_.BitsPerPixel() / 8, tables_);
+      byteMapper_->Map(row, static_cast<std::size_t>(count));
       return;
     case Kind::IndexTable:
     case Kind::WordTable:

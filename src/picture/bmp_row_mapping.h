@@ -1,10 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "picture/bmp_pixel_codec.h"
+#include "picture/byte_lookup.h"
 #include "picture/channel_tables.h"
 
 namespace velmira {
@@ -14,7 +17,8 @@ namespace velmira {
 // stored value once (a table index, a 16-bit word, a channel's bits).
 class RowMapper {
  public:
-  RowMapper(const PixelCodec& codec, const ChannelTables& tables);
+  // `pixels`: about how many it will map in all, for choosing how.
+  RowMapper(const PixelCodec& codec, const ChannelTables& tables, std::size_t pixels);
   // Converts the first `count` pixels of the row.
   void MapPrefix(std::uint8_t* row, int count) const;
 
@@ -27,6 +31,7 @@ class RowMapper {
   Kind kind_;
   std::vector<std::uint32_t> valueTable_;                    // stored value -> stored value
   std::array<std::vector<std::uint32_t>, 3> channelTables_;  // channel bits -> placed bits
+  std::optional<ChannelByteMapper> byteMapper_;              // whole-byte channels
 };
 
 // Finds the first pixel of a row whose colour has a failing channel value.

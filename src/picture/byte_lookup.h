@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "picture/byte_pair_tables.h"
 
 namespace velmira {
 
@@ -14,12 +17,30 @@ namespace velmira {
 void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
                      const std::array<std::array<std::uint8_t, 256>, 3>& tables);
 
-// The two ways of doing it, each with the same result: byte by byte, and
-// with AVX-512 VBMI byte permutes (64 bytes at a time).
-enum class ByteLookupWay { Scalar, Vbmi };
+// The ways of doing it, each with the same result: byte by byte, two bytes
+// a lookup through tables of pairs, and with AVX-512 VBMI byte permutes (64
+// bytes at a time).
+enum class ByteLookupWay { Scalar, Pairs, Vbmi };
 bool ProcessorCanDo(ByteLookupWay way);
-// Maps the bytes the given way; the processor must be able to do it.
-void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
-                     const std::array<std::array<std::uint8_t, 256>, 3>& tables, ByteLookupWay way);
+
+// The same mapping over many rows, with what the way needs (tables of
+// pairs) made once for them all.
+class ChannelByteMapper {
+ public:
+  using Tables = std::array<std::array<std::uint8_t, 256>, 3>;
+
+  // The fastest way here for about `pixels` pixels in all.
+  ChannelByteMapper(const Tables& tables, int bytesPerPixel, std::size_t pixels);
+  // The given way; the processor must be able to do it.
+  ChannelByteMapper(const Tables& tables, int bytesPerPixel, ByteLookupWay way);
+
+  void Map(std::uint8_t* bytes, std::size_t pixels) const;
+
+ private:
+  Tables tables_;
+  int step_;
+  ByteLookupWay way_;
+  std::optional<BytePairTables> pairs_;
+};
 
 }  // namespace velmira
