@@ -252,9 +252,12 @@ void Bitmap::ApplyChannelTables(const std::array<std::array<std::uint8_t, 256>, 
   ForRowRanges(target->height, shared ? total : count, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       std::uint8_t* row = WritableDisplayRow(*target, y);
-      if (shared) std::memcpy(row, row - target->rows.data() + source->Rows(), stride);
       const int columns = full + (y < rest ? 1 : 0);
-      if (columns > 0) mapper.MapPrefix(row, columns);
+      if (shared) {
+        mapper.CopyMappingPrefix(row - target->rows.data() + source->Rows(), row, stride, columns);
+      } else if (columns > 0) {
+        mapper.MapPrefix(row, columns);
+      }
     }
   });
   data_ = std::move(target);

@@ -1,5 +1,8 @@
 #include "picture/bmp_row_mapping.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace velmira {
 namespace {
 
@@ -153,6 +156,15 @@ void RowMapper::MapPrefix(std::uint8_t* row, int count) const {
                       [this](std::uint32_t v) { return MapChannels(v); });
       return;
   }
+}
+
+void RowMapper::CopyMappingPrefix(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes,
+                                  int count) const {
+  if (kind_ == Kind::WholeBytes) {
+    return byteMapper_->CopyMapping(from, to, bytes, static_cast<std::size_t>(std::max(count, 0)));
+  }
+  std::memcpy(to, from, bytes);
+  if (count > 0) MapPrefix(to, count);
 }
 
 RowMatcher::RowMatcher(const PixelCodec& codec, const ChannelFailures& failing)

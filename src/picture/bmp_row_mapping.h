@@ -21,6 +21,10 @@ class RowMapper {
   RowMapper(const PixelCodec& codec, const ChannelTables& tables, std::size_t pixels);
   // Converts the first `count` pixels of the row.
   void MapPrefix(std::uint8_t* row, int count) const;
+  // Copies a row of `bytes` bytes from `from` to `to`, converting its first
+  // `count` pixels on the way.
+  void CopyMappingPrefix(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes,
+                         int count) const;
 
  private:
   enum class Kind { WholeBytes, WordTable, IndexTable, ChannelWise };

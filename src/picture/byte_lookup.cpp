@@ -1,5 +1,7 @@
 #include "picture/byte_lookup.h"
 
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -145,7 +147,7 @@ void ChannelByteMapper::Map(std::uint8_t* bytes, std::size_t pixels) const {
     case ByteLookupWay::Scalar:
       return MapScalar(bytes, pixels, step_, tables_);
     case ByteLookupWay::Pairs:
-      return pairs_->Map(bytes, pixels);
+      return pairs_->Map(bytes, bytes, pixels);
     case ByteLookupWay::Vbmi:
 #if defined(__x86_64__)
       return MapVbmi(bytes, pixels, step_, tables_);
@@ -153,6 +155,18 @@ void ChannelByteMapper::Map(std::uint8_t* bytes, std::size_t pixels) const {
       break;
 #endif
   }
+}
+
+void ChannelByteMapper::CopyMapping(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes,
+                                    std::size_t pixels) const {
+  if (way_ != ByteLookupWay::Pairs) {
+    std::memcpy(to, from, bytes);
+    return Map(to, pixels);
+  }
+  // Read once and written once: no copy to map afterwards.
+  pairs_->Map(from, to, pixels);
+  const std::size_t mapped = pixels * static_cast<std::size_t>(step_);
+  std::memcpy(to + mapped, from + mapped, bytes - mapped);
 }
 
 void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,

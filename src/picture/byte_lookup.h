@@ -35,6 +35,10 @@ class ChannelByteMapper {
   ChannelByteMapper(const Tables& tables, int bytesPerPixel, ByteLookupWay way);
 
   void Map(std::uint8_t* bytes, std::size_t pixels) const;
+  // Copies `bytes` bytes from `from` to `to` (which must not overlap),
+  // mapping the first `pixels` pixels on the way.
+  void CopyMapping(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes,
+                   std::size_t pixels) const;
 
  private:
   Tables tables_;

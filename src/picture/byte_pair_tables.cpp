@@ -36,12 +36,13 @@ std::uint64_t MapWord(std::uint64_t word, const std::uint16_t* first, const std:
          std::uint64_t{fourth[word >> 48]} << 48;
 }
 
-void MapBytewise(std::uint8_t* p, std::size_t pixels, int step,
+void MapBytewise(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels, int step,
                  const BytePairTables::Tables& tables) {
-  for (std::size_t i = 0; i < pixels; ++i, p += step) {
-    p[0] = tables[2][p[0]];
-    p[1] = tables[1][p[1]];
-    p[2] = tables[0][p[2]];
+  for (std::size_t i = 0; i < pixels; ++i, from += step, to += step) {
+    to[0] = tables[2][from[0]];
+    to[1] = tables[1][from[1]];
+    to[2] = tables[0][from[2]];
+    if (step == 4) to[3] = from[3];
   }
 }
 
@@ -63,38 +64,40 @@ BytePairTables::BytePairTables(const Tables& tables, int bytesPerPixel)
   }
 }
 
-void BytePairTables::Map(std::uint8_t* bytes, std::size_t pixels) const {
+void BytePairTables::Map(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const {
   if (step_ == 3) {
-    Map24(bytes, pixels);
+    Map24(from, to, pixels);
   } else {
-    Map32(bytes, pixels);
+    Map32(from, to, pixels);
   }
 }
 
 // Eight pixels are three words: BG RB GR BG | RB GR BG RB | GR BG RB GR.
-void BytePairTables::Map24(std::uint8_t* p, std::size_t pixels) const {
+void BytePairTables::Map24(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const {
   const std::uint16_t* bg = pairs_.data();
   const std::uint16_t* rb = bg + kPairs;
   const std::uint16_t* gr = rb + kPairs;
   std::size_t done = 0;
-  for (; done + 8 <= pixels; done += 8, p += 24) {
-    const std::uint64_t a = LoadWord(p);
-    const std::uint64_t b = LoadWord(p + 8);
-    const std::uint64_t c = LoadWord(p + 16);
-    StoreWord(p, MapWord(a, bg, rb, gr, bg));
-    StoreWord(p + 8, MapWord(b, rb, gr, bg, rb));
-    StoreWord(p + 16, MapWord(c, gr, bg, rb, gr));
+  for (; done + 8 <= pixels; done += 8, from += 24, to += 24) {
+    const std::uint64_t a = LoadWord(from);
+    const std::uint64_t b = LoadWord(from + 8);
+    const std::uint64_t c = LoadWord(from + 16);
+    StoreWord(to, MapWord(a, bg, rb, gr, bg));
+    StoreWord(to + 8, MapWord(b, rb, gr, bg, rb));
+    StoreWord(to + 16, MapWord(c, gr, bg, rb, gr));
   }
-  MapBytewise(p, pixels - done, 3, tables_);
+  MapBytewise(from, to, pixels - done, 3, tables_);
 }
 
 // Two pixels are one word: BG RA BG RA.
-void BytePairTables::Map32(std::uint8_t* p, std::size_t pixels) const {
+void BytePairTables::Map32(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const {
   const std::uint16_t* bg = pairs_.data();
   const std::uint16_t* ra = bg + kPairs;
   std::size_t done = 0;
-  for (; done + 2 <= pixels; done += 2, p += 8) StoreWord(p, MapWord(LoadWord(p), bg, ra, bg, ra));
-  MapBytewise(p, pixels - done, 4, tables_);
+  for (; done + 2 <= pixels; done += 2, from += 8, to += 8) {
+    StoreWord(to, MapWord(LoadWord(from), bg, ra, bg, ra));
+  }
+  MapBytewise(from, to, pixels - done, 4, tables_);
 }
 
 }  // namespace velmira

@@ -20,14 +20,16 @@ class BytePairTables {
   // (and a fourth byte, kept): tables[0] red, tables[1] green, tables[2] blue.
   BytePairTables(const Tables& tables, int bytesPerPixel);
 
-  void Map(std::uint8_t* bytes, std::size_t pixels) const;
+  // From one place to another, or in place (from == to); other overlaps
+  // are not allowed.
+  void Map(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
 
   // Whether the way works here: the words are read little-endian.
   static bool Available();
 
  private:
-  void Map24(std::uint8_t* bytes, std::size_t pixels) const;
-  void Map32(std::uint8_t* bytes, std::size_t pixels) const;
+  void Map24(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
+  void Map32(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
 
   Tables tables_;  // for the pixels after the last whole word
   int step_;

@@ -13,7 +13,8 @@ class MapChannelBytesWay : public ::testing::TestWithParam<ByteLookupWay> {};
 // Every length from none to several 64-byte blocks, so each block phase,
 // each length of the last, partial block or word, and each pixel after the
 // last whole word is met, for 24- and 32-bit pixels; each way of mapping
-// the processor can do.
+// the processor can do, in place and while copying (the bytes after the
+// pixels copied as they are).
 TEST_P(MapChannelBytesWay, EqualsOneLookupPerByteForEveryLength) {
   if (!ProcessorCanDo(GetParam())) GTEST_SKIP() << "this processor cannot map bytes this way";
   std::mt19937 random(7);
@@ -31,6 +32,9 @@ TEST_P(MapChannelBytesWay, EqualsOneLookupPerByteForEveryLength) {
         expected[i * step + 1] = tables[1][expected[i * step + 1]];
         expected[i * step + 2] = tables[0][expected[i * step + 2]];
       }
+      std::vector<std::uint8_t> copy(bytes.size());
+      mapper.CopyMapping(bytes.data(), copy.data(), bytes.size(), pixels);
+      ASSERT_EQ(copy, expected) << "copied: " << step << " bytes a pixel, " << pixels << " pixels";
       mapper.Map(bytes.data(), pixels);
       ASSERT_EQ(bytes, expected) << step << " bytes a pixel, " << pixels << " pixels";
     }
