@@ -98,13 +98,19 @@ function paintSwatch(name, word) {
   swatch.setAttribute('aria-label', `${kSwatchNames[name]}: 赤 ${red}、緑 ${green}、青 ${blue}`);
 }
 
+// The canvas is sized again only for a picture of another size: sizing
+// makes it a fresh buffer. The pixels' buffer goes back to the worker for
+// the next picture.
 function showPicture(picture) {
   const canvas = byId('Image1');
-  canvas.width = picture.width;
-  canvas.height = picture.height;
+  if (canvas.width !== picture.width || canvas.height !== picture.height) {
+    canvas.width = picture.width;
+    canvas.height = picture.height;
+  }
   if (picture.width > 0 && picture.height > 0) {
     const context = canvas.getContext('2d', { colorSpace: 'srgb' });
     context.putImageData(new ImageData(picture.pixels, picture.width, picture.height), 0, 0);
+    worker.postMessage({ kind: 'spare', buffer: picture.pixels.buffer }, [picture.pixels.buffer]);
   }
   applyZoom();
 }
@@ -268,6 +274,7 @@ enqueue(async () => {
   const reply = await post({ kind: 'start', fields: fieldTexts(), decimalSeparator });
   await apply(reply);
   timings.builtinShownMs = performance.now();
+  document.body.dataset.threads = String(reply.outcome.threads);  // how many convert
   document.body.dataset.ready = 'true';
 });
 byId('Button2').focus();

@@ -1,12 +1,33 @@
 // The page's worker: it holds the core (VelmiraCore, the built-in picture's
 // bytes and one PageForm) and runs the page's commands one at a time, in the
 // order they were posted, as the window runs its handlers. Bundled after the
-// core, `builtinPictureBase64` and the picture readers by
-// web/tools/bundle-worker.mjs.
+// core, `threadedCoreSource`, `threadWorkerSource`, `builtinPictureBase64`
+// and the picture readers by web/tools/bundle-worker.mjs.
 'use strict';
 
 let core = null;
 let form = null;
+
+// The threaded core where the browser lets the page share memory (a page
+// served with cross-origin isolation), else the core on this thread alone.
+// Its threads' workers load the core again from the same blob.
+async function startCore() {
+  if (!self.crossOriginIsolated) return { core: await VelmiraCore(), threads: 1 };
+  const coreBlob = new Blob([threadedCoreSource], { type: 'text/javascript' });
+  const threadScript = URL.createObjectURL(
+    new Blob([threadWorkerSource], { type: 'text/javascript' }));
+  importScripts(URL.createObjectURL(coreBlob));
+  const threaded = await VelmiraCoreThreads({
+    mainScriptUrlOrBlob: coreBlob,
+    locateFile: () => threadScript,
+  });
+  return { core: threaded, threads: 2 };
+}
+
+// Blobs take no view of shared memory: such bytes are copied out first.
+function unshared(bytes) {
+  return bytes.buffer instanceof ArrayBuffer ? bytes : bytes.slice();
+}
 
 function bytesOfBase64(text) {
   if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
@@ -22,6 +43,11 @@ function handOver(bytes) {
   return bytes.length;
 }
 
+// A buffer of the last picture shown, handed back by the page once drawn:
+// the next picture of its size is copied into it. A fresh buffer of a large
+// picture costs far more than the copy, page by page.
+let spareBuffer = null;
+
 // The displayed picture, copied out of the core's memory so that it can be
 // handed to the page without a second copy.
 function displayedPicture() {
@@ -30,8 +56,12 @@ function displayedPicture() {
     form.releaseBuffer();
     return { failure: shown.failure };
   }
-  const pixels = new Uint8ClampedArray(shown.pixels);
+  const size = shown.pixels.length;
+  const buffer = spareBuffer?.byteLength === size ? spareBuffer : new ArrayBuffer(size);
+  spareBuffer = null;
+  new Uint8Array(buffer).set(shown.pixels);
   form.releaseBuffer();
+  const pixels = new Uint8ClampedArray(buffer);
   return { width: shown.width, height: shown.height, alpha: shown.alpha, pixels };
 }
 
@@ -160,7 +190,7 @@ async function save(format) {
   if (format === 'bmp') {
     const saved = form.saveBmp();
     if (saved.failure !== undefined) return { failure: saved.failure };
-    const blob = new Blob([saved.bytes], { type: 'image/bmp' });
+    const blob = new Blob([unshared(saved.bytes)], { type: 'image/bmp' });
     form.releaseBuffer();
     return { blob };
   }
@@ -184,10 +214,12 @@ async function save(format) {
 async function handle(message) {
   switch (message.kind) {
     case 'start': {
-      core = await VelmiraCore();
+      const started = await startCore();
+      core = started.core;
       form = new core.PageForm(handOver(bytesOfBase64(builtinPictureBase64)));
       const outcome = form.run('FormCreate', message.fields, message.decimalSeparator);
       outcome.pictureShown = true;  // the built-in picture, shown at start
+      outcome.threads = started.threads;
       return outcome;
     }
     case 'command':
@@ -206,6 +238,10 @@ let queue = Promise.resolve();
 
 self.onmessage = (event) => {
   const message = event.data;
+  if (message.kind === 'spare') {  // no reply: the page only hands it back
+    spareBuffer = message.buffer;
+    return;
+  }
   queue = queue.then(async () => {
     const started = performance.now();
     let reply;

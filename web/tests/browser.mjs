@@ -17,8 +17,16 @@ const kTypes = {
   '.css': 'text/css; charset=utf-8',
 };
 
-// A static host: files of the site, nothing else.
-export async function startServer(root = siteDir) {
+// What a host sends to have the browser isolate the page, which lets it
+// share memory between threads.
+const kIsolation = {
+  'cross-origin-opener-policy': 'same-origin',
+  'cross-origin-embedder-policy': 'require-corp',
+};
+
+// A static host: files of the site, nothing else; with `isolated`, sent as
+// a host that isolates its pages sends them.
+export async function startServer(root = siteDir, { isolated = false } = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path === '/' ? 'index.html' : path));
@@ -26,7 +34,10 @@ export async function startServer(root = siteDir) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'content-type': kTypes[extname(file)] ?? 'application/octet-stream' });
+    response.writeHead(200, {
+      'content-type': kTypes[extname(file)] ?? 'application/octet-stream',
+      ...(isolated ? kIsolation : {}),
+    });
     response.end(readFileSync(file));
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', done));

@@ -506,6 +506,35 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('converts on two threads where the host isolates the page, exactly as on one', async () => {
+    const isolatedServer = await startServer(siteDir, { isolated: true });
+    // Large enough for both threads and for the tables of byte pairs.
+    const large = writePatternBmp(work.path('threads.bmp'), 1700, 1300);
+    const filter = ['--filter', '40', '200', '90', '--transparency', '35'];
+    const once = convert(large, work.path('threads-once.bmp'), filter);
+    const twice = convert(once, work.path('threads-twice.bmp'), filter);
+    try {
+      for (const [url, threads] of [[isolatedServer.url, '2'], [server.url, '1']]) {
+        const page = await openPage(browser, url);
+        assert.equal(await page.$eval('body', (b) => b.dataset.threads), threads);
+        const downloads = work.path(`downloads-threads-${threads}`);
+        mkdirSync(downloads);
+        await loadFile(page, large);
+        await typeFields(page, { Edit1: '40', Edit2: '200', Edit3: '90', Edit4: '35' });
+        await click(page, 'Button10');
+        assert.deepEqual(await shown(page), expectedShown(once), `${threads} thread(s)`);
+        await click(page, 'Button10');
+        assert.deepEqual(await shown(page), expectedShown(twice), `${threads} thread(s)`);
+        const saved = await save(page, 'bmp', downloads);
+        assert.equal(sha256(readFileSync(saved)), sha256(readFileSync(twice)), `${threads} thread(s)`);
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      }
+    } finally {
+      isolatedServer.close();
+    }
+  });
+
   test('shows its progress while a large picture converts', async () => {
     const page = await openPage(browser, server.url, undefined, () => {
       window.velmiraProgressDelayMs = 0;

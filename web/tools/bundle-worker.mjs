@@ -1,17 +1,25 @@
 // Writes the worker's whole source as one classic script of the page, which
 // defines `velmiraWorkerSource`: the page starts its worker from it through a
 // blob, as a page opened from a folder may load no worker script of its own.
-// Usage: node bundle-worker.mjs CORE_JS BUILTIN_BMP OUT_JS WORKER_JS...
+// The threaded core and the script of its threads' workers go in as texts,
+// made into blobs only where the browser lets the page share memory.
+// Usage: node bundle-worker.mjs CORE_JS THREADED_CORE_JS THREAD_WORKER_JS
+//          BUILTIN_BMP OUT_JS WORKER_JS...
 // (the worker's scripts in the order they run, its main script last).
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [corePath, picturePath, outPath, ...workerPaths] = process.argv.slice(2);
+const [corePath, threadedCorePath, threadWorkerPath, picturePath, outPath, ...workerPaths] =
+  process.argv.slice(2);
 if (workerPaths.length === 0) {
-  console.error('usage: node bundle-worker.mjs CORE_JS BUILTIN_BMP OUT_JS WORKER_JS...');
+  console.error('usage: node bundle-worker.mjs CORE_JS THREADED_CORE_JS THREAD_WORKER_JS ' +
+    'BUILTIN_BMP OUT_JS WORKER_JS...');
   process.exit(2);
 }
+const text = (path) => JSON.stringify(readFileSync(path, 'utf8'));
 const source = [
   readFileSync(corePath, 'utf8'),
+  `const threadedCoreSource = ${text(threadedCorePath)};`,
+  `const threadWorkerSource = ${text(threadWorkerPath)};`,
   `const builtinPictureBase64 = ${JSON.stringify(readFileSync(picturePath).toString('base64'))};`,
   ...workerPaths.map((path) => readFileSync(path, 'utf8')),
 ].join('\n');
