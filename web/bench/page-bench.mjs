@@ -42,7 +42,7 @@ async function measure(url) {
   for (let i = 0; i < runs; i++) {
     // The browser paints the last picture for a while after it is shown:
     // the conversion is timed on a quiet machine, as the native one is.
-    await new Promise((settled) => setTimeout(settled, 2000));
+    await new Promise((settled) => setTimeout(settled, 300));
     count = await done();
     const started = Date.now();
     await page.click('#Button10');
