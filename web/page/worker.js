@@ -9,19 +9,26 @@ let core = null;
 let form = null;
 
 // The threaded core where the browser lets the page share memory (a page
-// served with cross-origin isolation), else the core on this thread alone.
-// Its threads' workers load the core again from the same blob.
-async function startCore() {
-  if (!self.crossOriginIsolated) return { core: await VelmiraCore(), threads: 1 };
+// served with cross-origin isolation), else, or where it cannot start, the
+// core on this thread alone. Its threads' workers load the core again from
+// the same blob.
+async function startThreadedCore() {
   const coreBlob = new Blob([threadedCoreSource], { type: 'text/javascript' });
   const threadScript = URL.createObjectURL(
     new Blob([threadWorkerSource], { type: 'text/javascript' }));
   importScripts(URL.createObjectURL(coreBlob));
-  const threaded = await VelmiraCoreThreads({
-    mainScriptUrlOrBlob: coreBlob,
-    locateFile: () => threadScript,
-  });
-  return { core: threaded, threads: 2 };
+  return VelmiraCoreThreads({ mainScriptUrlOrBlob: coreBlob, locateFile: () => threadScript });
+}
+
+async function startCore() {
+  if (self.crossOriginIsolated) {
+    try {
+      return { core: await startThreadedCore(), threads: 2 };
+    } catch (error) {
+      console.warn('one thread: the threaded core could not start', error);
+    }
+  }
+  return { core: await VelmiraCore(), threads: 1 };
 }
 
 // Blobs take no view of shared memory: such bytes are copied out first.
