@@ -8,12 +8,12 @@
 #include <spng.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "convert/formats/png_codec.h"
 #include "format_test_pictures.h"
 #include "picture/byte_source.h"
+#include "png_maker.h"
 
 namespace velmira {
 namespace {
@@ -72,24 +72,13 @@ std::vector<std::uint8_t> InflatedIdat(std::span<const std::uint8_t> file) {
 
 std::vector<std::uint8_t> LibraryPng(const RowPictureShape& shape,
                                      std::span<const std::uint8_t> pixels) {
-  spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
-  spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr header{};
-  header.width = static_cast<std::uint32_t>(shape.width);
-  header.height = static_cast<std::uint32_t>(shape.height);
-  header.bit_depth = 8;
-  header.color_type = shape.alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
-  EXPECT_EQ(spng_set_ihdr(context, &header), 0);
-  EXPECT_EQ(
-      spng_encode_image(context, pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
-      0);
-  std::size_t length = 0;
-  int error = 0;
-  auto* bytes = static_cast<std::uint8_t*>(spng_get_png_buffer(context, &length, &error));
-  std::vector<std::uint8_t> file(bytes, bytes + length);
-  std::free(bytes);
-  spng_ctx_free(context);
-  return file;
+  test::PngMaker maker;
+  maker.header.width = static_cast<std::uint32_t>(shape.width);
+  maker.header.height = static_cast<std::uint32_t>(shape.height);
+  maker.header.bit_depth = 8;
+  maker.header.color_type =
+      shape.alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+  return maker.Encode(pixels);
 }
 
 struct Case {
