@@ -146,8 +146,11 @@ void ChannelByteMapper::Map(std::uint8_t* bytes, std::size_t pixels) const {
   switch (way_) {
     case ByteLookupWay::Scalar:
       return MapScalar(bytes, pixels, step_, tables_);
-    case ByteLookupWay::Pairs:
-      return pairs_->Map(bytes, bytes, pixels);
+    case ByteLookupWay::Pairs: {
+      const std::size_t done = pairs_->MapWholeWords(bytes, bytes, pixels);
+      return MapScalar(bytes + done * static_cast<std::size_t>(step_), pixels - done, step_,
+                       tables_);
+    }
     case ByteLookupWay::Vbmi:
 #if defined(__x86_64__)
       return MapVbmi(bytes, pixels, step_, tables_);
@@ -164,18 +167,10 @@ void ChannelByteMapper::CopyMapping(const std::uint8_t* from, std::uint8_t* to, 
     return Map(to, pixels);
   }
   // Read once and written once: no copy to map afterwards.
-  pairs_->Map(from, to, pixels);
-  const std::size_t mapped = pixels * static_cast<std::size_t>(step_);
+  const std::size_t done = pairs_->MapWholeWords(from, to, pixels);
+  const std::size_t mapped = done * static_cast<std::size_t>(step_);
   std::memcpy(to + mapped, from + mapped, bytes - mapped);
-}
-
-void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
-                     const Tables& tables) {
-  // One run of pixels: too few for tables of pairs to pay.
-  ChannelByteMapper(
-      tables, bytesPerPixel,
-      ProcessorCanDo(ByteLookupWay::Vbmi) ? ByteLookupWay::Vbmi : ByteLookupWay::Scalar)
-      .Map(bytes, pixels);
+  MapScalar(to + mapped, pixels - done, step_, tables_);
 }
 
 }  // namespace velmira

@@ -9,22 +9,19 @@
 
 namespace velmira {
 
-// Maps the channel bytes of `pixels` pixels stored blue, green, red (and a
-// fourth byte, left as it is, when bytesPerPixel is 4) through one table per
-// channel: tables[0] red, tables[1] green, tables[2] blue. Uses AVX-512 byte
-// permutes where the processor has them: a whole-picture conversion is
-// otherwise bound by three table lookups per pixel, not by memory.
-void MapChannelBytes(std::uint8_t* bytes, std::size_t pixels, int bytesPerPixel,
-                     const std::array<std::array<std::uint8_t, 256>, 3>& tables);
-
-// The ways of doing it, each with the same result: byte by byte, two bytes
-// a lookup through tables of pairs, and with AVX-512 VBMI byte permutes (64
-// bytes at a time).
+// The ways of mapping pixels' channel bytes through tables, each with the
+// same result: byte by byte, two bytes a lookup through tables of pairs, and
+// with AVX-512 VBMI byte permutes (64 bytes at a time).
 enum class ByteLookupWay { Scalar, Pairs, Vbmi };
 bool ProcessorCanDo(ByteLookupWay way);
 
-// The same mapping over many rows, with what the way needs (tables of
-// pairs) made once for them all.
+// Maps the channel bytes of pixels stored blue, green, red (and a fourth
+// byte, left as it is, when bytesPerPixel is 4) through one table per
+// channel: tables[0] red, tables[1] green, tables[2] blue. What the way
+// needs (tables of pairs) is made once, for all the rows it maps. Uses
+// AVX-512 byte permutes where the processor has them: a whole-picture
+// conversion is otherwise bound by the number of table lookups, not by
+// memory.
 class ChannelByteMapper {
  public:
   using Tables = std::array<std::array<std::uint8_t, 256>, 3>;

@@ -36,16 +36,6 @@ std::uint64_t MapWord(std::uint64_t word, const std::uint16_t* first, const std:
          std::uint64_t{fourth[word >> 48]} << 48;
 }
 
-void MapBytewise(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels, int step,
-                 const BytePairTables::Tables& tables) {
-  for (std::size_t i = 0; i < pixels; ++i, from += step, to += step) {
-    to[0] = tables[2][from[0]];
-    to[1] = tables[1][from[1]];
-    to[2] = tables[0][from[2]];
-    if (step == 4) to[3] = from[3];
-  }
-}
-
 }  // namespace
 
 bool BytePairTables::Available() {
@@ -53,7 +43,7 @@ bool BytePairTables::Available() {
 }
 
 BytePairTables::BytePairTables(const Tables& tables, int bytesPerPixel)
-    : tables_(tables), step_(bytesPerPixel), pairs_(kPairs * (bytesPerPixel == 3 ? 3 : 2)) {
+    : step_(bytesPerPixel), pairs_(kPairs * (bytesPerPixel == 3 ? 3 : 2)) {
   const auto& [red, green, blue] = tables;
   FillPairs(pairs_.data(), blue, &green);
   if (step_ == 3) {
@@ -64,16 +54,14 @@ BytePairTables::BytePairTables(const Tables& tables, int bytesPerPixel)
   }
 }
 
-void BytePairTables::Map(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const {
-  if (step_ == 3) {
-    Map24(from, to, pixels);
-  } else {
-    Map32(from, to, pixels);
-  }
+std::size_t BytePairTables::MapWholeWords(const std::uint8_t* from, std::uint8_t* to,
+                                          std::size_t pixels) const {
+  return step_ == 3 ? Map24(from, to, pixels) : Map32(from, to, pixels);
 }
 
 // Eight pixels are three words: BG RB GR BG | RB GR BG RB | GR BG RB GR.
-void BytePairTables::Map24(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const {
+std::size_t BytePairTables::Map24(const std::uint8_t* from, std::uint8_t* to,
+                                  std::size_t pixels) const {
   const std::uint16_t* bg = pairs_.data();
   const std::uint16_t* rb = bg + kPairs;
   const std::uint16_t* gr = rb + kPairs;
@@ -86,18 +74,19 @@ void BytePairTables::Map24(const std::uint8_t* from, std::uint8_t* to, std::size
     StoreWord(to + 8, MapWord(b, rb, gr, bg, rb));
     StoreWord(to + 16, MapWord(c, gr, bg, rb, gr));
   }
-  MapBytewise(from, to, pixels - done, 3, tables_);
+  return done;
 }
 
 // Two pixels are one word: BG RA BG RA.
-void BytePairTables::Map32(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const {
+std::size_t BytePairTables::Map32(const std::uint8_t* from, std::uint8_t* to,
+                                  std::size_t pixels) const {
   const std::uint16_t* bg = pairs_.data();
   const std::uint16_t* ra = bg + kPairs;
   std::size_t done = 0;
   for (; done + 2 <= pixels; done += 2, from += 8, to += 8) {
     StoreWord(to, MapWord(LoadWord(from), bg, ra, bg, ra));
   }
-  MapBytewise(from, to, pixels - done, 4, tables_);
+  return done;
 }
 
 }  // namespace velmira

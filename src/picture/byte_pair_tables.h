@@ -20,18 +20,18 @@ class BytePairTables {
   // (and a fourth byte, kept): tables[0] red, tables[1] green, tables[2] blue.
   BytePairTables(const Tables& tables, int bytesPerPixel);
 
-  // From one place to another, or in place (from == to); other overlaps
-  // are not allowed.
-  void Map(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
+  // Maps the pixels that fill whole eight-byte words, from one place to
+  // another or in place (from == to; other overlaps are not allowed), and
+  // returns how many that was: the few after them are left to the caller.
+  std::size_t MapWholeWords(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
 
   // Whether the way works here: the words are read little-endian.
   static bool Available();
 
  private:
-  void Map24(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
-  void Map32(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
+  std::size_t Map24(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
+  std::size_t Map32(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) const;
 
-  Tables tables_;  // for the pixels after the last whole word
   int step_;
   // 24-bit: blue-green, red-blue and green-red pairs; 32-bit: blue-green
   // and red-fourth (the fourth byte kept).
