@@ -23,7 +23,9 @@ async function startThreadedCore() {
 async function startCore() {
   if (self.crossOriginIsolated) {
     try {
-      return { core: await startThreadedCore(), threads: 2 };
+      const threaded = await startThreadedCore();
+      // The core starts its second thread only with a second processor.
+      return { core: threaded, threads: navigator.hardwareConcurrency > 1 ? 2 : 1 };
     } catch (error) {
       console.warn('one thread: the threaded core could not start', error);
     }
